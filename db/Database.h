@@ -134,6 +134,8 @@ public:
     void prepare(const QString& procedureName);
     const QString& procedureName() const { return m_procedureName; }
     const QList<Parameter>& parameters() const { return m_parameters; }
+    // Whether the list has the name, compared as setText compares it.
+    bool hasParameter(const QString& name) const { return findIndex(name) >= 0; }
 
     // Assign a value by name, compared without regard to the case of A to Z. An unknown name fails with
     // "<component>: Parameter '<name>' not found".

@@ -2,12 +2,31 @@
 
 #include "framework/ImportRun.h"
 
+#include <QElapsedTimer>
+#include <QLocale>
+
 namespace kelvra {
 
 const QString DeletionRun::notFoundText = QStringLiteral("Girmiş Olduğunuz Grup/Özel Kod Sistemde Kayıtlı Değil.!");
 const QString DeletionRun::ambiguousText =
     QStringLiteral("Girmiş Olduğunuz Grup/Özel Kod İle Başlayan Birden Fazla Grup/Özel Kod Bilgisi Sistemde "
                    "Kayıtlı. Lütfen Tam Adını Yazınız.");
+const QString DeletionRun::stoppedText = QStringLiteral("Silme İşlemi Durduruldu. Silinen Kayıt Sayısı : %1");
+const QString DeletionRun::stoppedInfo = QStringLiteral("Silme İşlemi Durduruldu.");
+const QString DeletionRun::dryRunInfo = QStringLiteral("Deneme Tamamlandı.");
+const QString DeletionRun::dryRunEndText = QStringLiteral("Deneme Çalıştırması: Veri Tabanına Hiçbir Şey Yazılmadı.");
+
+QString DeletionRun::summaryText(int listed, int deleted, int failed, qint64 nanoseconds)
+{
+    // As the import windows write their summary's seconds.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return QStringLiteral("Özet : Listelenen %1, Silinen %2, Hatalı %3, Süre %4 sn")
+        .arg(listed)
+        .arg(deleted)
+        .arg(failed)
+        .arg(locale.toString(double(nanoseconds) / 1e9, 'f', 1));
+}
 
 DeletionRun::DeletionRun(const DeletionProfile& profile, DeletionHost& host, db::Connection& ConnDB,
                          db::ProcedureCommand& spDo, db::ProcedureCommand& spDel)
@@ -79,6 +98,28 @@ bool DeletionRun::PrepareRun()
 
 void DeletionRun::run()
 {
+    QElapsedTimer timer;
+    timer.start();
+    const bool dryRun = m_host.dryRun();
+    int listed = 0;
+    int deleted = 0;
+    int failed = 0;
+    // After the texts the run always wrote, whichever way it ends once the listing was called.
+    bool stopped = false;
+    const auto endLog = [&](bool completed = false) {
+        m_host.log(summaryText(listed, deleted, failed, timer.nsecsElapsed()));
+        if (dryRun)
+            m_host.log(dryRunEndText);
+        RunSummary summary;
+        summary.read = listed;
+        summary.written = deleted;
+        summary.failed = failed;
+        summary.completed = completed;
+        summary.dryRun = dryRun;
+        summary.stopped = stopped;
+        m_host.runEnded(summary);
+    };
+
     m_host.saveSettings();
     m_host.clearLog();
     m_host.log(m_profile.startText);
@@ -92,39 +133,66 @@ void DeletionRun::run()
     } catch (const Error& e) {
         m_host.log(m_profile.listFailedText + e.message());
         m_host.setInfo(QStringLiteral("Hata : ") + e.message());
+        endLog();
         return;
     }
-    if (m_spDo.rowCount() == 0) {
+    listed = m_spDo.rowCount();
+    if (listed == 0) {
         m_spDo.close();
         m_host.log(m_profile.noRowsText);
+        endLog(true);
         return;
     }
 
-    // No transaction: each deletion stands alone, so those before a failing row stay done.
-    m_host.progressBarRange(m_spDo.rowCount());
+    // No transaction: each deletion stands alone, so those before a failing row, or before a stop, stay done.
+    m_host.progressBarRange(listed);
     while (!m_spDo.eof()) {
         m_host.progressBarStep();
         m_host.processMessages();
+        if (m_host.stopRequested()) {
+            m_host.progressBarReset();
+            m_host.setInfo(stoppedInfo);
+            m_host.log(stoppedText.arg(deleted));
+            stopped = true;
+            endLog();
+            return;
+        }
         QString code;
         try {
             code = m_spDo.fieldText(m_profile.codeField);
             const QString id = m_spDo.fieldText(QStringLiteral("ID"));
-            m_spDel.close();
-            m_spDel.prepare(m_profile.deleteProcedure);
-            m_spDel.setText(m_profile.codeParameter, code);
-            m_spDel.setText(QStringLiteral("@ID"), id);
-            m_spDel.execute();
+            if (dryRun) {
+                // spDel is not touched: the deletion procedure is neither prepared nor called.
+                m_host.log(m_profile.dryRunRowText + code);
+            } else {
+                m_spDel.close();
+                m_spDel.prepare(m_profile.deleteProcedure);
+                m_spDel.setText(m_profile.codeParameter, code);
+                m_spDel.setText(QStringLiteral("@ID"), id);
+                m_spDel.execute();
+                ++deleted;
+            }
         } catch (const Error& e) {
+            ++failed;
             m_host.log(m_profile.deleteFailedText + code + QLatin1Char(' ') + e.message());
             m_host.progressBarReset();
             m_host.setInfo(QStringLiteral("Hata : ") + e.message());
+            endLog();
             return;
         }
         m_spDo.next();
     }
+    if (dryRun) {
+        // The parts' end text belongs to a run that deleted.
+        m_host.setInfo(dryRunInfo);
+        m_host.progressBarReset();
+        endLog(true);
+        return;
+    }
     m_host.setInfo(m_profile.endText);
     m_host.log(m_profile.endText);
     m_host.progressBarReset();
+    endLog(true);
 }
 
 } // namespace kelvra

@@ -2,9 +2,12 @@
 
 // The deletion run of the two deletion windows: the group lookup behind the name edit, the pre-run checks, and
 // the run that lists the records of one group or special code and deletes them one call at a time, without a
-// transaction. It knows nothing of widgets; it talks to its window through DeletionHost.
+// transaction. A run can be stopped at a row boundary, or made a dry run that lists what it would delete and
+// deletes nothing; every run that called the listing ends its log with a summary line. It knows nothing of
+// widgets; it talks to its window through DeletionHost.
 
 #include "db/Database.h"
+#include "framework/ImportRun.h"
 
 #include <QString>
 
@@ -31,6 +34,14 @@ public:
     virtual void processMessages() = 0;
     virtual void message(const QString& text) = 0; // a plain message box
     virtual bool confirm(const QString& text) = 0; // the Yes/No box "Vardel"
+    // Read at each row boundary, after messages were pumped: true ends the run there. The rows deleted before
+    // stay deleted (there is no transaction), and the log says how many they were.
+    virtual bool stopRequested() const { return false; }
+    // Read once, at the run's start: the run lists the records it would delete and deletes none.
+    virtual bool dryRun() const { return false; }
+    // Once at the end of a run that called the listing, after its summary line: read is the rows listed, written
+    // the rows deleted.
+    virtual void runEnded(const RunSummary& summary) { Q_UNUSED(summary); }
 };
 
 // What tells the customer deletion from the stock deletion: the procedures, the listing's code column and the
@@ -47,6 +58,7 @@ struct DeletionProfile
     QString listFailedText;       // "Cari Listelemede Hata :", followed directly by the message
     QString noRowsText;           // "Gruba Atanmış Silinecek Cari Kaydı Bulunamadı"
     QString deleteFailedText;     // "Hata : Cari Kodu = ", then the row's code, a blank and the message
+    QString dryRunRowText;        // "Silinecek : Cari Kodu = ", then the row's code: a dry run's line per row
     // The customer window asks the same question as the stock window, "Stok" included.
     QString confirmation =
         QStringLiteral("Seçilen Gruba Ait Stok Bilgileri Silinecektir. İşleme Başlamak İstiyor musunuz?");
@@ -73,6 +85,16 @@ public:
 
     static const QString notFoundText;
     static const QString ambiguousText;
+    // "Silme İşlemi Durduruldu. Silinen Kayıt Sayısı : %1" in the log, "Silme İşlemi Durduruldu." in lblInfo.
+    static const QString stoppedText;
+    static const QString stoppedInfo;
+    // A dry run's lblInfo, and the last line of its log (after the summary).
+    static const QString dryRunInfo;
+    static const QString dryRunEndText;
+
+    // The last line of a run that called the listing (in a dry run, the line before dryRunEndText):
+    // "Özet : Listelenen 5, Silinen 5, Hatalı 0, Süre 0,3 sn", the seconds with one decimal in the locale's way.
+    static QString summaryText(int listed, int deleted, int failed, qint64 nanoseconds);
 
 private:
     const DeletionProfile& m_profile;

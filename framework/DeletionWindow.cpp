@@ -1,5 +1,8 @@
 #include "framework/DeletionWindow.h"
 
+#include "framework/MessageBoxes.h"
+
+#include <QCloseEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPointer>
@@ -34,6 +37,9 @@ public:
     void processMessages() override { c.processMessages(); }
     void message(const QString& text) override { c.message(text); }
     bool confirm(const QString& text) override { return c.confirm(text); }
+    bool stopRequested() const override { return w->deletionStopRequested(); }
+    bool dryRun() const override { return w->chkDeneme->isChecked(); }
+    void runEnded(const RunSummary& summary) override { w->lastRun = summary; }
 
 private:
     DeletionWindow* w;
@@ -66,6 +72,31 @@ private:
     QList<QPointer<QWidget>> m_locked;
 };
 
+// While the run walks its listing: the stop button is enabled and a close request asks whether to stop.
+class DeletionUnderway
+{
+public:
+    DeletionUnderway(DeletionWindow* window, bool& deleting, bool& stopRequested)
+        : m_window(window), m_deleting(deleting), m_stopRequested(stopRequested)
+    {
+        m_deleting = true;
+        m_stopRequested = false;
+        window->btnStop->setEnabled(true);
+    }
+    ~DeletionUnderway()
+    {
+        m_deleting = false;
+        m_stopRequested = false;
+        if (m_window)
+            m_window->btnStop->setEnabled(false);
+    }
+
+private:
+    QPointer<DeletionWindow> m_window;
+    bool& m_deleting;
+    bool& m_stopRequested;
+};
+
 const QStringList codeKinds = {
     QStringLiteral("GRUP KODU"),  QStringLiteral("ÖZEL KOD 1"),  QStringLiteral("ÖZEL KOD 2"),
     QStringLiteral("ÖZEL KOD 3"), QStringLiteral("ÖZEL KOD 4"),  QStringLiteral("ÖZEL KOD 5"),
@@ -74,6 +105,8 @@ const QStringList codeKinds = {
 };
 
 } // namespace
+
+const QString DeletionWindow::stopQuestion = QStringLiteral("Çalışan Silme İşlemi Durdurulsun mu?");
 
 void GroupNameEdit::keyPressEvent(QKeyEvent* event)
 {
@@ -124,14 +157,39 @@ DeletionWindow::DeletionWindow(ToolDefinition definition, DeletionProfile deleti
     edtGrupOzelKodID->setObjectName(QStringLiteral("edtGrupOzelKodID"));
     edtGrupOzelKodID->setVisible(false);
 
-    // Rows below the user code, spaced so that the log gets its 175 at the window's size.
+    // The frame may have made a stop button of its own (the import windows' stop); the deletion window then
+    // takes that one, so that it has one "btnStop", and drives it itself.
+    btnStop = findChild<CaptionButton*>(QStringLiteral("btnStop"), Qt::FindDirectChildrenOnly);
+    if (!btnStop) {
+        btnStop = new CaptionButton(QStringLiteral("Durdur"), this);
+        btnStop->setObjectName(QStringLiteral("btnStop"));
+        QFont bold = btnStop->font();
+        bold.setBold(true);
+        btnStop->setFont(bold);
+        btnStop->setAutoDefault(false);
+    }
+    btnStop->setEnabled(false);
+    btnStop->setVisible(true);
+    connect(btnStop, &QPushButton::clicked, this, &DeletionWindow::btnStopClick);
+
+    chkDeneme = new QCheckBox(QStringLiteral("Deneme (Yazmadan)"), this);
+    chkDeneme->setObjectName(QStringLiteral("chkDeneme"));
+    {
+        QFont bold = chkDeneme->font();
+        bold.setBold(true);
+        chkDeneme->setFont(bold);
+    }
+
+    // Rows below the user code, spaced so that the log gets its 175 at the window's size. The check box takes the
+    // free row above the info label, which moves nothing.
     addRow(RowAnchor::AfterSymbols, {}, 8);
     addRow(RowAnchor::AfterSymbols, {{sLabel1, 8, 81}, {cbxGrupOzelKod, 89, 207}}, 34);
     addRow(RowAnchor::AfterSymbols, {{sLabel2, 8, 81}, {edtGrupOzelKod, 89, 207}, {edtGrupOzelKodID, 89, 207}}, 34);
-    addRow(RowAnchor::AfterSymbols, {}, 22);
+    addRow(RowAnchor::AfterSymbols, {{chkDeneme, 89, 207}}, 22);
+    placeStopButton();
 
     mMoLog->setFocusPolicy(Qt::ClickFocus);
-    setTabChain({edtConnStr, edtUserCode, cbxGrupOzelKod, edtGrupOzelKod, btnStart, btnClose});
+    setTabChain({edtConnStr, edtUserCode, btnStop, cbxGrupOzelKod, edtGrupOzelKod, chkDeneme, btnStart, btnClose});
 
     connect(cbxGrupOzelKod, &QComboBox::currentIndexChanged, this, &DeletionWindow::cbxGrupOzelKodChange);
     connect(edtGrupOzelKod, &GroupNameEdit::keyDown, this, &DeletionWindow::edtGrupOzelKodKeyDown);
@@ -140,6 +198,19 @@ DeletionWindow::DeletionWindow(ToolDefinition definition, DeletionProfile deleti
 }
 
 DeletionWindow::~DeletionWindow() = default;
+
+void DeletionWindow::placeStopButton()
+{
+    // The free end of the user-code row: the user-code edit is shorter than the edits above and below it.
+    const int right = edtConnStr->geometry().right() + 1;
+    btnStop->setGeometry(right - 62, edtUserCode->y(), 62, edtUserCode->height());
+}
+
+void DeletionWindow::resizeEvent(QResizeEvent* event)
+{
+    ToolWindow::resizeEvent(event);
+    placeStopButton();
+}
 
 DeletionHost& DeletionWindow::deletionHost()
 {
@@ -176,11 +247,28 @@ void DeletionWindow::btnStartClick()
     if (isRunning())
         return;
     RunGuard running(this);
+    lastRun.reset();
     DeletionRun deletion(m_deletion, deletionHost(), ConnDB, spDo, spDel);
     if (!deletion.PrepareRun())
         return;
-    ControlsLockedForRun locked({btnStart, edtConnStr->button(), cbxGrupOzelKod, edtGrupOzelKod});
+    // The dry-run box goes with the rest: the run reads it once, at its start.
+    ControlsLockedForRun locked({btnStart, edtConnStr->button(), cbxGrupOzelKod, edtGrupOzelKod, chkDeneme});
+    DeletionUnderway underway(this, m_deleting, m_stopRequested);
     deletion.run();
+}
+
+void DeletionWindow::btnStopClick()
+{
+    if (m_deleting)
+        m_stopRequested = true;
+}
+
+void DeletionWindow::closeEvent(QCloseEvent* event)
+{
+    // Answered No, the run goes on; either way the frame lets the window close once the run has ended.
+    if (m_deleting && !m_stopRequested && askYesNo(this, stopQuestion) && m_deleting)
+        m_stopRequested = true;
+    ToolWindow::closeEvent(event);
 }
 
 } // namespace kelvra

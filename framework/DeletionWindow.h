@@ -1,12 +1,13 @@
 #pragma once
 
 // The window of the two deletion tools: the frame without input file and field list, plus the code kind, the
-// group name with its hidden ID, and the second procedure command spDel. A tool supplies its definition and its
-// DeletionProfile (procedures, listing field, texts).
+// group name with its hidden ID, the stop button and the dry-run check box, and the second procedure command
+// spDel. A tool supplies its definition and its DeletionProfile (procedures, listing field, texts).
 
 #include "framework/DeletionRun.h"
 #include "framework/ToolWindow.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 
 namespace kelvra {
@@ -43,6 +44,11 @@ public:
     QComboBox* cbxGrupOzelKod = nullptr;
     GroupNameEdit* edtGrupOzelKod = nullptr;
     QLineEdit* edtGrupOzelKodID = nullptr; // hidden: the ID the lookup resolved, as text
+    // "Durdur": stops the deletion at the next row boundary; enabled only while a deletion run walks its listing.
+    // It stands at the free end of the user-code row.
+    CaptionButton* btnStop = nullptr;
+    // "Deneme (Yazmadan)": the run lists what it would delete and deletes nothing. Not kept in the settings file.
+    QCheckBox* chkDeneme = nullptr;
 
     // The deletion calls, made while spDo's listing is walked.
     db::ProcedureCommand spDel{ConnDB, QStringLiteral("spDel")};
@@ -52,17 +58,32 @@ public:
     void cbxGrupOzelKodChange();
     void edtGrupOzelKodExit();
     void edtGrupOzelKodKeyDown(int key);
+    void btnStopClick();
 
     const DeletionProfile& deletionProfile() const { return m_deletion; }
+    // Whether a deletion run is walking its listing (after its checks and confirmation), and whether a stop was
+    // asked for during it (btnStop, or Yes to the question on closing).
+    bool isDeleting() const { return m_deleting; }
+    bool deletionStopRequested() const { return m_stopRequested; }
+
+    static const QString stopQuestion; // "Çalışan Silme İşlemi Durdurulsun mu?"
 
 protected:
     DeletionWindow(ToolDefinition definition, DeletionProfile deletion, QWidget* parent = nullptr);
 
+    // During a deletion run a close request first asks whether to stop it; either way the window closes when the
+    // run has ended.
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     DeletionHost& deletionHost();
+    void placeStopButton();
 
     DeletionProfile m_deletion;
     std::unique_ptr<DeletionHost> m_deletionHost;
+    bool m_deleting = false;
+    bool m_stopRequested = false;
 };
 
 } // namespace kelvra

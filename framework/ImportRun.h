@@ -7,12 +7,26 @@
 #include "framework/FieldLayout.h"
 #include "framework/TextInput.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 namespace kelvra {
+
+// The figures of a run that went through its lines, as its summary line gives them.
+struct RunSummary
+{
+    int read = 0;
+    int written = 0;
+    int empty = 0;
+    int tooLong = 0; // skipped by the tool's own check
+    int failed = 0;
+    bool completed = false; // went through every line and committed (a dry run: and rolled back as it should)
+    bool dryRun = false;
+    bool stopped = false;
+};
 
 // What the run needs of its window. Texts are read at each use, so a change made while the run pumps messages
 // applies from the next line on.
@@ -37,6 +51,12 @@ public:
     virtual void processMessages() = 0;
     virtual void message(const QString& text) = 0;   // a plain message box
     virtual bool confirm(const QString& text) = 0;   // the Yes/No box "Vardel"
+    // Read at each line boundary, after messages were pumped: true ends the run there, rolled back whole.
+    virtual bool stopRequested() const { return false; }
+    // Read once at the run's start: the run goes through every line and rolls everything back at the end.
+    virtual bool dryRun() const { return false; }
+    // Once at the end of a run that went through lines, after its summary line.
+    virtual void runEnded(const RunSummary& summary) { Q_UNUSED(summary); }
 };
 
 enum class TransactionMode { AllOrNothing, SkipFailingLines };
@@ -80,6 +100,13 @@ struct ImportProfile
     bool checkSymbols = false;
     // Which bound parameters get number normalisation; none when empty.
     std::function<bool(const QString& parameter)> numeric;
+    // The parameters the tool's own steps bind on every line besides the layout's, for the check of the
+    // procedure's parameter list before the confirmation.
+    QStringList fixedParameters;
+    // The tool's own rule for the value a column gives its parameter, after normalisation and before
+    // columnValue. It must be pure (no database, no run state, nothing of the window), as the preview applies it
+    // too; empty for none.
+    std::function<void(const QString& parameter, QString& value)> columnRule;
 
     // Checks of a tool; each returns the message that refuses the run, or an empty text.
     std::function<QString()> checkAfterUserCode;
@@ -89,12 +116,18 @@ struct ImportProfile
     // RunAbort (afterBegin only).
     std::function<void(ImportRun&)> afterBegin;              // once, after the transaction began
     std::function<void(LineContext&)> beforeColumns;         // fixed parameters and line defaults
-    std::function<void(LineContext&, const QString& parameter, QString& value)> columnValue; // after normalisation
+    std::function<void(LineContext&, const QString& parameter, QString& value)> columnValue; // after columnRule
     std::function<QString(LineContext&)> skipLine;           // after binding: a log text skips the line
     std::function<void(LineContext&)> beforeExecute;
     std::function<void(LineContext&)> afterExecute;          // reading "@RETURN_VALUE"
     std::function<void(ImportRun&, bool committing)> beforeEnd; // before the commit, and before a rollback
 };
+
+// The value a column of the file gives its parameter before the run's columnValue step: number normalisation
+// where the profile's numeric says so (grouping removed, decimal made the locale's decimal point), then the
+// profile's columnRule. The run and the preview both take it from here.
+QString columnText(const ImportProfile& profile, const QString& parameter, QString field, const QString& grouping,
+                   const QString& decimal);
 
 class ImportRun
 {
@@ -115,15 +148,31 @@ public:
     const TextFile& input() const { return m_input; }
 
     static QString connectFailedText(const QString& message);
+    // The last log line of a run that went through lines.
+    static QString summaryText(int read, int written, int empty, int tooLong, int failed, qint64 nanoseconds);
+    // Names of the files of a run's rejected lines, beside the input file: "<base>_HATALI_<time>[_n].<ext>" and
+    // the same followed by "_HATALAR.txt" for the list of errors; n from 2 on when a name is taken.
+    static QString rejectFileName(const QString& inputPath, const QDateTime& runTime, int n);
+    static QString errorListFileName(const QString& rejectPath);
     // Refuses a run whose decimal and grouping symbols are the same text.
     static QString sameSymbolsMessage();
 
 private:
     void prepareProcedure();
+    // The parameters the run binds that the procedure lacks; asks whether to go on when there are some.
+    bool confirmMissingParameters();
     void runLines();
-    // Executes line k; a failure is thrown as kelvra::Error.
-    void runLine(int k, const QString& line, QStringList& fields);
+    // Executes line k; a failure is thrown as kelvra::Error. False when the tool's skipLine step skipped it.
+    bool runLine(int k, const QString& line, QStringList& fields);
     void finish();
+    void finishDryRun();
+    void stopRun();
+    // beforeEnd before a rollback; an error of it still ends the run rolled back, then goes on up.
+    void beforeRollback(const QString& info);
+    void resetProgress();
+    // The end of the log of a run that went through lines: the rejected lines' files, then the summary.
+    void endLog(int written, bool completed = false);
+    void writeRejects();
     void rollbackQuietly() noexcept;
     // The end of a failed run: rolled back, the progress emptied, the error in lblInfo.
     void failRun(const QString& message);
@@ -134,6 +183,20 @@ private:
     db::ProcedureCommand& m_spDo;
     ParameterOrder m_order;
     TextFile m_input;
+
+    struct Rejected
+    {
+        qsizetype line;
+        QString message;
+    };
+    bool m_dryRun = false;
+    bool m_linesStarted = false;
+    bool m_endLogged = false;
+    bool m_stopped = false;
+    int m_read = 0, m_executed = 0, m_empty = 0, m_tooLong = 0;
+    QList<Rejected> m_rejected;
+    QElapsedTimer m_timer;
+    QDateTime m_runTime;
 };
 
 } // namespace kelvra

@@ -231,6 +231,69 @@ QStringList splitLines(QStringView text)
 
 QStringList TextFile::lines() const { return splitLines(text); }
 
+QByteArrayView TextFile::byteOrderMark() const
+{
+    switch (encoding) {
+    case TextEncoding::Utf8Bom:
+        return QByteArrayView(raw).first(3);
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE:
+        return QByteArrayView(raw).first(2);
+    default:
+        return {};
+    }
+}
+
+QByteArray TextFile::rawLines(const QList<qsizetype>& wanted) const
+{
+    // Line ends and the ending NUL are the same code units in the bytes as in the decoded text (a CR or LF is
+    // never part of a longer sequence in any of the encodings read, nor does a replaced byte become one), so the
+    // lines are found again by the same splitting over the raw code units.
+    const QByteArrayView mark = byteOrderMark();
+    QByteArray out(mark.data(), mark.size());
+    if (wanted.isEmpty())
+        return out;
+    const bool utf16 = encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
+    const qsizetype unitSize = utf16 ? 2 : 1;
+    const char* data = raw.constData() + mark.size();
+    const qsizetype units = (raw.size() - mark.size()) / unitSize;
+    // A dangling odd byte of a UTF-16 file belongs to its last line.
+    const qsizetype endByte = raw.size() - mark.size();
+    auto unitAt = [&](qsizetype i) -> char16_t {
+        if (!utf16)
+            return static_cast<unsigned char>(data[i]);
+        const auto lo = static_cast<unsigned char>(data[2 * i + (encoding == TextEncoding::Utf16LE ? 0 : 1)]);
+        const auto hi = static_cast<unsigned char>(data[2 * i + (encoding == TextEncoding::Utf16LE ? 1 : 0)]);
+        return char16_t(lo | (hi << 8));
+    };
+    qsizetype line = 0, next = 0, start = 0, i = 0;
+    qsizetype limit = units;
+    for (qsizetype j = 0; j < units; ++j)
+        if (unitAt(j) == 0) {
+            limit = j;
+            break;
+        }
+    auto take = [&](qsizetype fromUnit, qsizetype toByte) {
+        if (next < wanted.size() && wanted[next] == line) {
+            out.append(data + fromUnit * unitSize, toByte - fromUnit * unitSize);
+            ++next;
+        }
+        ++line;
+    };
+    for (; i < limit && next < wanted.size(); ++i) {
+        const char16_t c = unitAt(i);
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < limit && unitAt(i + 1) == u'\n')
+                ++i;
+            take(start, (i + 1) * unitSize);
+            start = i + 1;
+        }
+    }
+    if (next < wanted.size() && start < limit)
+        take(start, limit == units ? endByte : limit * unitSize);
+    return out;
+}
+
 QByteArray readWholeFile(const QString& path)
 {
     QFile file(path);
@@ -256,9 +319,10 @@ void writeWholeFile(const QString& path, const QByteArray& bytes)
 
 TextFile readTextFile(const QString& path)
 {
-    // The file's bytes are gone once decoded; the lines are places in the one decoded text.
-    DecodedText decoded = decodeText(readWholeFile(path));
+    // The lines are places in the one decoded text; the bytes stay for writing rejected lines back as read.
     TextFile file;
+    file.raw = readWholeFile(path);
+    DecodedText decoded = decodeText(file.raw);
     file.spans = lineSpans(decoded.text);
     file.text = std::move(decoded.text);
     file.encoding = decoded.encoding;

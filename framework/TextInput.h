@@ -51,10 +51,18 @@ struct TextFile
     QString text;
     QList<LineSpan> spans;
     TextEncoding encoding = TextEncoding::Legacy;
+    // The file's bytes as read (empty for a text not read from a file). Where a line's bytes lie is found only
+    // when asked for, so a run whose lines all go through costs no table of byte places.
+    QByteArray raw;
 
     qsizetype lineCount() const { return spans.size(); }
     QStringView line(qsizetype k) const { return QStringView(text).sliced(spans[k].start, spans[k].length); }
     QStringList lines() const;
+    // The byte-order mark the file began with; empty when it had none.
+    QByteArrayView byteOrderMark() const;
+    // The bytes of the given lines (indexes in ascending order), each with its own line end exactly as read,
+    // after the file's byte-order mark when it had one.
+    QByteArray rawLines(const QList<qsizetype>& lines) const;
 };
 
 // Reads a whole file. Fails with the platform's file-open error naming the path and the reason.

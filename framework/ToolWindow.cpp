@@ -4,6 +4,7 @@
 
 #include "framework/Error.h"
 #include "framework/MessageBoxes.h"
+#include "framework/PreviewDialog.h"
 #include "framework/untGeneral.h"
 
 #include <QCloseEvent>
@@ -79,6 +80,9 @@ public:
     void processMessages() override { QCoreApplication::processEvents(); }
     void message(const QString& text) override { showMessage(w, text); }
     bool confirm(const QString& text) override { return askYesNo(w, text); }
+    bool stopRequested() const override { return w->stopRequested(); }
+    bool dryRun() const override { return w->chkDeneme && w->chkDeneme->isChecked(); }
+    void runEnded(const RunSummary& summary) override { w->lastRun = summary; }
 
 private:
     ToolWindow* w;
@@ -243,6 +247,38 @@ void ToolWindow::buildCommonControls()
         btnUp->setAutoDefault(false);
         btnDown->setAutoDefault(false);
     }
+    if (edtFileName && lstFields) {
+        btnPreview = new CaptionButton(QStringLiteral("Önizleme"), this);
+        btnPreview->setObjectName(QStringLiteral("btnPreview"));
+        btnPreview->setToolTip(PreviewDialog::title());
+        btnPreview->setAutoDefault(false);
+        // In a wide window it stands in the bottom row beside the start and close buttons, bold and with a glyph
+        // as they are; in the others it is a small button in the plain font beside the user code.
+        if (d.editWidth > 0) {
+            QFont bold = btnPreview->font();
+            bold.setBold(true);
+            btnPreview->setFont(bold);
+            btnPreview->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+        }
+        connect(btnPreview, &QPushButton::clicked, this, [this]() { guarded(this, [this]() { btnPreviewClick(); }); });
+    }
+
+    btnStop = new CaptionButton(QStringLiteral("Durdur"), this);
+    btnStop->setObjectName(QStringLiteral("btnStop"));
+    btnStop->setFont(btnPreview ? btnPreview->font() : btnStart->font());
+    btnStop->setAutoDefault(false);
+    btnStop->setEnabled(false);
+    // Where it shares the preview button's place, it shows only during a run.
+    btnStop->setVisible(!btnPreview);
+    connect(btnStop, &QPushButton::clicked, this, &ToolWindow::btnStopClick);
+
+    if (!d.fileNameKey.isEmpty()) {
+        chkDeneme = new QCheckBox(QStringLiteral("Deneme (Yazmadan)"), this);
+        chkDeneme->setObjectName(QStringLiteral("chkDeneme"));
+        QFont bold = chkDeneme->font();
+        bold.setBold(true);
+        chkDeneme->setFont(bold);
+    }
 
     if (d.lineCounter) {
         lblBar = new QLabel(this);
@@ -270,6 +306,9 @@ void ToolWindow::setTabChain(const QList<QWidget*>& chain)
             QWidget::setTabOrder(previous, w);
         previous = w;
     }
+    // The preview button comes last, so that the window's own order stays as it was.
+    if (btnPreview && previous)
+        QWidget::setTabOrder(previous, btnPreview);
 }
 
 void ToolWindow::setBottomNote(QLabel* note, int height)
@@ -318,6 +357,8 @@ void ToolWindow::layoutControls()
     placeRows(m_rowsAfterFileName);
     sLabel5->setGeometry(labelLeft, y + 3, 81, 15);
     edtUserCode->setGeometry(89, y, wide ? editWidth : 141, 21);
+    if (btnPreview && !wide)
+        btnPreview->setGeometry(89 + editWidth - 62, y, 62, 21); // in the free end of the row, as the edits end
     y += 25;
     if (edtOndalik && wide) {
         // One row: each one-line label as wide as its text, then its edit; the grouping symbol's edit ends where
@@ -347,6 +388,23 @@ void ToolWindow::layoutControls()
         m_bottomNote->setGeometry(8, h - barHeight - m_bottomNoteHeight - 2, w - 16, m_bottomNoteHeight);
     btnStart->setGeometry(8, buttonsTop, 137, 36);
     btnClose->setGeometry(159, buttonsTop, 137, 36);
+    if (btnPreview && wide)
+        btnPreview->setGeometry(89 + editWidth - 137, buttonsTop, 137, 36); // ends where the edits end
+    // The stop button shares the preview button's place (the preview waits for the run to end anyway): the end
+    // of the user-code row, or the bottom row of a wide window. The check box sits at the right end of the info
+    // row, in front of the info label.
+    if (btnPreview)
+        btnStop->setGeometry(btnPreview->geometry());
+    else if (!wide)
+        btnStop->setGeometry(89 + editWidth - 62, edtUserCode->y(), 62, 21);
+    else
+        btnStop->setGeometry(89 + editWidth - 137, buttonsTop, 137, 36);
+    if (chkDeneme) {
+        const int infoRight = lblInfo->geometry().right() + 1;
+        const int boxWidth = chkDeneme->sizeHint().width();
+        chkDeneme->setGeometry(infoRight - boxWidth, lblInfo->y() - 2, boxWidth, 17);
+        chkDeneme->raise();
+    }
     if (pBar)
         pBar->setGeometry(0, h - barHeight, w, barHeight);
     if (lblBar)
@@ -416,6 +474,8 @@ void ToolWindow::AddLog(const QString& text)
 {
     mMoLog->appendPlainText(logTimestamp(QDateTime::currentDateTime(), QLocale()) + QStringLiteral(" -> ") + text);
     ScrollLogToEnd(mMoLog);
+    if (logObserver)
+        logObserver(text);
 }
 
 QTreeWidgetItem* ToolWindow::newItem(const LayoutItem& item, int position)
@@ -506,6 +566,19 @@ void ToolWindow::edtConnStrButtonClick()
     edtConnStr->setText(db::editConnectionString(this, edtConnStr->text()));
 }
 
+void ToolWindow::btnPreviewClick()
+{
+    // Like a second start, the preview waits for the run to end.
+    if (m_running || !btnPreview)
+        return;
+    const RunHost& host = runHost();
+    auto preview = std::make_unique<InputPreview>();
+    // An unreadable file ends here, in the standard error box with the reader's text.
+    preview->load(host.fileName(), {host.fieldLayout(), host.groupingSymbol(), host.decimalSymbol(), profile});
+    PreviewDialog dialog(std::move(preview), this);
+    dialog.exec();
+}
+
 RunHost& ToolWindow::runHost()
 {
     if (!m_runHost)
@@ -518,11 +591,18 @@ void ToolWindow::btnStartClick()
     // A second start while a run pumps messages would close the link under it.
     if (m_running)
         return;
-    RunGuard running(this);
+    RunGuard running(this, true);
+    lastRun.reset();
     ImportRun(profile, runHost(), ConnDB, spDo).start();
 }
 
 void ToolWindow::btnCloseClick() { close(); }
+
+void ToolWindow::btnStopClick()
+{
+    if (m_running && m_runStoppable)
+        m_stopRequested = true;
+}
 
 void ToolWindow::FormClose()
 {
@@ -542,7 +622,10 @@ void ToolWindow::reject()
 void ToolWindow::closeEvent(QCloseEvent* event)
 {
     if (m_running) {
-        // The run goes on; the window closes when it has ended.
+        // The run goes on unless the technician stops it; the window closes when it has ended.
+        if (m_runStoppable && !m_stopRequested &&
+            askYesNo(this, QStringLiteral("Çalışan Aktarım Durdurulsun mu?")) && m_running)
+            m_stopRequested = true;
         m_closeRequested = true;
         event->ignore();
         return;
@@ -552,13 +635,30 @@ void ToolWindow::closeEvent(QCloseEvent* event)
     QDialog::done(QDialog::Rejected);
 }
 
-ToolWindow::RunGuard::RunGuard(ToolWindow* window) : m_window(window) { window->m_running = true; }
+ToolWindow::RunGuard::RunGuard(ToolWindow* window, bool stoppable) : m_window(window)
+{
+    window->m_running = true;
+    window->m_runStoppable = stoppable;
+    window->m_stopRequested = false;
+    window->btnStop->setEnabled(stoppable);
+    if (window->btnPreview) {
+        window->btnPreview->hide();
+        window->btnStop->show();
+    }
+}
 
 ToolWindow::RunGuard::~RunGuard()
 {
     if (!m_window)
         return;
     m_window->m_running = false;
+    m_window->m_runStoppable = false;
+    m_window->m_stopRequested = false;
+    m_window->btnStop->setEnabled(false);
+    if (m_window->btnPreview) {
+        m_window->btnStop->hide();
+        m_window->btnPreview->show();
+    }
     if (m_window->m_closeRequested) {
         m_window->m_closeRequested = false;
         QMetaObject::invokeMethod(m_window.data(), &QWidget::close, Qt::QueuedConnection);

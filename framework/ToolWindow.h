@@ -9,8 +9,10 @@
 #include "framework/FieldLayout.h"
 #include "framework/ImportRun.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <functional>
+#include <optional>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -97,8 +99,15 @@ public:
     QPlainTextEdit* mMoLog = nullptr;
     CaptionButton* btnStart = nullptr;
     CaptionButton* btnClose = nullptr;
+    // "Önizleme": only in the windows with an input file and a field list.
+    CaptionButton* btnPreview = nullptr;
     QProgressBar* pBar = nullptr;
     QLabel* lblBar = nullptr;
+    // Ends a run at the next line boundary; enabled only while a run that can stop is going on.
+    CaptionButton* btnStop = nullptr;
+    // The windows with an input file: the run goes through every line and writes nothing. Not kept in the
+    // settings file.
+    QCheckBox* chkDeneme = nullptr;
 
     // The database link: the connection and the procedure command.
     db::Connection ConnDB;
@@ -113,6 +122,8 @@ public:
     void btnDownClick();
     void lstFieldsColumnClick(int column);
     void edtConnStrButtonClick();
+    // Shows the input file as the run would see it; reads the file only.
+    void btnPreviewClick();
 
     void AddLog(const QString& text);
     void LoadFieldLayout(const QString& path);
@@ -120,8 +131,16 @@ public:
     virtual void LoadSettings();
     virtual void SaveSettings();
 
+    // Told every text AddLog writes, without its time stamp (the batch mode prints them).
+    std::function<void(const QString&)> logObserver;
+    // The figures of the last start's run, when it went through lines (or called a deletion listing).
+    std::optional<RunSummary> lastRun;
+
     int headerClickFlag() const { return m_headerClickFlag; }
     bool isRunning() const { return m_running; }
+    // Whether a stop was asked for during the current run (btnStop, or Yes to the question on closing).
+    bool stopRequested() const { return m_stopRequested; }
+    void btnStopClick();
 
 protected:
     ToolWindow(ToolDefinition definition, QWidget* parent = nullptr);
@@ -156,11 +175,12 @@ protected:
     // What the run reads of the window and reports to it.
     RunHost& runHost();
 
-    // During a run a close request waits for the run to end; see RunGuard.
+    // During a run a close request waits for the run to end; see RunGuard. A stoppable run enables btnStop,
+    // and a close request asks whether to stop it.
     class RunGuard
     {
     public:
-        explicit RunGuard(ToolWindow* window);
+        explicit RunGuard(ToolWindow* window, bool stoppable = false);
         ~RunGuard();
 
     private:
@@ -186,6 +206,8 @@ private:
     int m_headerClickFlag = 0;
     bool m_running = false;
     bool m_closeRequested = false;
+    bool m_runStoppable = false;
+    bool m_stopRequested = false;
     std::function<void()> m_clearReference;
     std::unique_ptr<RunHost> m_runHost;
 };

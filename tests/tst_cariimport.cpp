@@ -6,6 +6,8 @@
 #include "tools/untCariImport.h"
 
 #include <QFile>
+#include <QPointer>
+#include <QTimer>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTest>
@@ -28,6 +30,9 @@ private slots:
     void limitsAreNormalised_data();
     void limitsAreNormalised();
     void checkedItemTheProcedureLacksFailsTheFirstLine();
+    void duringARunTheWindowCanStopIt_data();
+    void duringARunTheWindowCanStopIt();
+    void dryRunFromTheWindowWritesNothing();
 
 private:
     TfrmCariImport* openWindow();
@@ -79,7 +84,11 @@ QStringList tst_CariImport::log() const
     QStringList texts;
     for (const QString& line : window->mMoLog->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const qsizetype arrow = line.indexOf(QLatin1String(" -> "));
-        texts << (arrow < 0 ? line : line.mid(arrow + 4));
+        const QString text = arrow < 0 ? line : line.mid(arrow + 4);
+        // The run's closing report (summary, files of rejected lines) is tested on its own.
+        if (!text.startsWith(u"Özet : ") && !text.startsWith(u"Hatalı Satırlar : ") &&
+            !text.startsWith(u"Hata Listesi : "))
+            texts << text;
     }
     return texts;
 }
@@ -219,6 +228,89 @@ void tst_CariImport::checkedItemTheProcedureLacksFailsTheFirstLine()
     QCOMPARE(log(), QStringList({"Cari Aktarımı Başladı", "Hata : spDo: Parameter '@YOKALAN' not found",
                                  "Satır : C001;DEMIR;x"}));
     QCOMPARE(db->query("SELECT count(*) FROM tbl_cari"), QStringLiteral("0"));
+}
+
+void tst_CariImport::duringARunTheWindowCanStopIt_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("stop button") << "stop" << true;
+    QTest::newRow("closing, answered Yes") << "close yes" << true;
+    QTest::newRow("closing, answered No") << "close no" << false;
+}
+
+void tst_CariImport::duringARunTheWindowCanStopIt()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, stopped);
+    QByteArray file;
+    for (int i = 0; i < 2000; ++i)
+        file += QStringLiteral("C%1;AD;;0\r\n").arg(i, 4, 10, QLatin1Char('0')).toLatin1();
+    folder->write(QStringLiteral("cari.txt"), file);
+    QPointer<TfrmCariImport> w = openWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(!w->btnStop->isEnabled());
+    QVERIFY(w->btnPreview->isVisible() && !w->btnStop->isVisible());
+    boxes->answers = {true, action == "close yes"};
+
+    // While the run pumps messages, past its 300th line.
+    bool acted = false, stopShown = false;
+    QTimer during;
+    during.setInterval(0);
+    connect(&during, &QTimer::timeout, [&]() {
+        if (acted || w->pBar->value() < 300)
+            return;
+        acted = true;
+        stopShown = w->btnStop->isVisible() && w->btnStop->isEnabled() && !w->btnPreview->isVisible();
+        if (action == "stop")
+            w->btnStop->click();
+        else
+            w->close();
+    });
+    during.start();
+    w->btnStart->click();
+    during.stop();
+    QVERIFY(acted);
+    QVERIFY(stopShown);
+
+    if (stopped) {
+        QCOMPARE(db->query("SELECT count(*) FROM tbl_cari"), QStringLiteral("0"));
+        QCOMPARE(log().last(), QStringLiteral("Aktarım Durduruldu. Veri Tabanına Hiçbir Şey Yazılmadı."));
+        QCOMPARE(w->lblInfo->text(), QStringLiteral("Aktarım Durduruldu."));
+    } else {
+        QCOMPARE(db->query("SELECT count(*) FROM tbl_cari"), QStringLiteral("2000"));
+        QCOMPARE(log().last(), QStringLiteral("Aktarım Tamamlandı."));
+    }
+    if (action == "stop") {
+        QVERIFY(!w->btnStop->isEnabled() && !w->btnStop->isVisible() && w->btnPreview->isVisible());
+        return;
+    }
+    QCOMPARE(boxes->texts().last(), QStringLiteral("Çalışan Aktarım Durdurulsun mu?"));
+    // Either way the window closes once the run has ended.
+    QTRY_VERIFY(!w || !w->isVisible());
+    window = nullptr;
+}
+
+void tst_CariImport::dryRunFromTheWindowWritesNothing()
+{
+    folder->write(QStringLiteral("cari.txt"), "C001;DEMIR;1;5\r\nC002;;2;0\r\nC003;ÜÇ;3;0\r\nC004;;4;0\r\n");
+    openWindow();
+    window->chkDeneme->setChecked(true);
+    window->btnStart->click();
+
+    QCOMPARE(db->query("SELECT count(*) FROM tbl_cari"), QStringLiteral("0"));
+    const QStringList lines = log();
+    QCOMPARE(lines.size(), 6);
+    QCOMPARE(lines[2], QStringLiteral("Satır : C002;;2;0"));
+    QCOMPARE(lines[4], QStringLiteral("Satır : C004;;4;0"));
+    QCOMPARE(lines[5], QStringLiteral("Deneme Çalıştırması: Veri Tabanına Hiçbir Şey Yazılmadı."));
+    QCOMPARE(window->lblInfo->text(), QStringLiteral("Deneme Tamamlandı."));
+    const QStringList all = test::logTexts(window->mMoLog);
+    QVERIFY2(all[all.size() - 2].startsWith(u"Özet : Okunan 4, Yazılan 0, Atlanan 0 (Boş 0, Uzun 0), Hatalı 2, "),
+             qPrintable(all.join('\n')));
+    // The box is the run's, not the settings file's.
+    QVERIFY(!QString::fromLatin1(folder->read(QStringLiteral("Kelvra.ini"))).contains(QLatin1String("DENEME")));
 }
 
 QTEST_MAIN(tst_CariImport)

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -36,6 +37,16 @@ const char* const customersSql = R"(
     SELECT c.id, o.no, o.id FROM tbl_cari c JOIN tbl_ozel_kod o ON o.tur = 'C' AND o.kod = 'BÖLGE'
     WHERE (o.no = 3 AND c.carikodu IN ('K1', 'K2')) OR (o.no = 4 AND c.carikodu IN ('K3', 'T1'));
 )";
+
+const QString stopQuestion = QStringLiteral("Çalışan Silme İşlemi Durdurulsun mu?");
+const QString dryRunEnd = QStringLiteral("Deneme Çalıştırması: Veri Tabanına Hiçbir Şey Yazılmadı.");
+
+// The summary line a run ends its log with, as log() reads it: the elapsed seconds, which no test can know, as
+// "N" (log() checks they have the form "0,3", one decimal after the Turkish decimal comma).
+QString summary(int listed, int deleted, int failed)
+{
+    return QStringLiteral("Özet : Listelenen %1, Silinen %2, Hatalı %3, Süre N sn").arg(listed).arg(deleted).arg(failed);
+}
 
 // Types text key by key; QTest::keyClicks takes Latin-1 letters only, the names here are Turkish.
 void typeText(QWidget* widget, const QString& text)
@@ -70,11 +81,19 @@ private slots:
     void checksInTheirOrder();
     void nothingReconnectsTheLinkDuringARun();
     void closingWithTheFocusInTheNameLooksNothingUp();
+    void stopAndDryRunControls();
+    void stopAfterTwoRowsKeepsTheRest();
+    void closingDuringARun_data();
+    void closingDuringARun();
+    void dryRunListsAndDeletesNothing_data();
+    void dryRunListsAndDeletesNothing();
+    void dryRunWithoutRows();
 
 private:
     void openWindow();
     // Picks the code kind, types the name into the name edit and moves the focus on, as the technician does.
     void lookUp(int kind, const QString& name);
+    // The log's texts, without time stamps; a summary's elapsed seconds read as "N" when they have their form.
     QStringList log() const;
     QString customers() const { return db->query("SELECT string_agg(carikodu, ',' ORDER BY carikodu) FROM tbl_cari"); }
     QString brokenConnectionString() const
@@ -86,6 +105,34 @@ private:
     std::unique_ptr<test::TempFolder> folder;
     std::unique_ptr<test::ScriptedBoxes> boxes;
     TfrmCariSil* window = nullptr;
+};
+
+// Calls work once, from the messages the run pumps before row `row` (1-based) is deleted: the bar has been
+// stepped to the row by then.
+class AtRow : public QObject
+{
+public:
+    AtRow(TfrmCariSil* window, int row, std::function<void()> work) : m_window(window), m_row(row), m_work(work)
+    {
+        m_timer.setInterval(0);
+        connect(&m_timer, &QTimer::timeout, this, [this]() {
+            if (!m_window->isDeleting() || m_window->pBar->value() < m_row)
+                return;
+            m_timer.stop();
+            m_seenAt = m_window->pBar->value();
+            m_work();
+        });
+        m_timer.start();
+    }
+    // The row the work was done at; 0 when it was not done.
+    int seenAt() const { return m_seenAt; }
+
+private:
+    TfrmCariSil* m_window;
+    int m_row;
+    std::function<void()> m_work;
+    QTimer m_timer;
+    int m_seenAt = 0;
 };
 
 void tst_CariSil::init()
@@ -133,6 +180,9 @@ QStringList tst_CariSil::log() const
         const qsizetype arrow = line.indexOf(QLatin1String(" -> "));
         texts << (arrow < 0 ? line : line.mid(arrow + 4));
     }
+    static const QRegularExpression elapsed(QStringLiteral("^(Özet : .*, Süre )\\d+,\\d( sn)$"));
+    for (QString& text : texts)
+        text.replace(elapsed, QStringLiteral("\\1N\\2"));
     return texts;
 }
 
@@ -166,7 +216,8 @@ void tst_CariSil::windowAndLauncher()
     QCOMPARE(window->edtGrupOzelKodID->geometry(), window->edtGrupOzelKod->geometry());
     QCOMPARE(window->mMoLog->height(), 175);
 
-    // Tab order: connection, user code, code kind, name, start, close; the log is left out.
+    // Tab order: connection, user code, stop (enabled only during a run), code kind, name, dry run, start, close;
+    // the log is left out.
     QStringList order;
     QWidget* at = window->edtConnStr;
     do {
@@ -175,7 +226,8 @@ void tst_CariSil::windowAndLauncher()
         at = at->nextInFocusChain();
     } while (at != window->edtConnStr);
     QCOMPARE(order,
-             QStringList({"edtConnStr", "edtUserCode", "cbxGrupOzelKod", "edtGrupOzelKod", "btnStart", "btnClose"}));
+             QStringList({"edtConnStr", "edtUserCode", "btnStop", "cbxGrupOzelKod", "edtGrupOzelKod", "chkDeneme",
+                          "btnStart", "btnClose"}));
 }
 
 void tst_CariSil::groupLookup_data()
@@ -325,7 +377,8 @@ void tst_CariSil::runDeletesTheCustomersOfTheCodeAndNoOther()
 
     QCOMPARE(boxes->texts(), QStringList({confirmation}));
     QCOMPARE(customers(), left);
-    QCOMPARE(log(), QStringList({"Cari Silme İşlemi Başladı", "Silme İşlemi Tamamlandı."}));
+    const int listed = kind == 0 ? 5 : 2;
+    QCOMPARE(log(), QStringList({"Cari Silme İşlemi Başladı", "Silme İşlemi Tamamlandı.", summary(listed, listed, 0)}));
     QCOMPARE(window->lblInfo->text(), QStringLiteral("Silme İşlemi Tamamlandı."));
     QCOMPARE(window->pBar->value(), 0);
     QCOMPARE(window->pBar->maximum(), kind == 0 ? 5 : 2);
@@ -346,7 +399,8 @@ void tst_CariSil::listingWithoutRows()
     window->pBar->setValue(7);
     window->btnStart->click();
 
-    QCOMPARE(log(), QStringList({"Cari Silme İşlemi Başladı", "Gruba Atanmış Silinecek Cari Kaydı Bulunamadı"}));
+    QCOMPARE(log(), QStringList({"Cari Silme İşlemi Başladı", "Gruba Atanmış Silinecek Cari Kaydı Bulunamadı",
+                                 summary(0, 0, 0)}));
     QCOMPARE(window->lblInfo->text(), QStringLiteral("önceki çalışma"));
     QCOMPARE(window->pBar->value(), 7);
     QCOMPARE(customers(), QStringLiteral("K1,K2,K3,K4,K5,N1,T1"));
@@ -363,7 +417,7 @@ void tst_CariSil::listingFailureEndsTheRun()
     window->btnStart->click();
 
     const QString message = QStringLiteral("Cari grubu bulunamadı: ") + id;
-    QCOMPARE(log(), QStringList({"Cari Silme İşlemi Başladı", "Cari Listelemede Hata :" + message}));
+    QCOMPARE(log(), QStringList({"Cari Silme İşlemi Başladı", "Cari Listelemede Hata :" + message, summary(0, 0, 0)}));
     QCOMPARE(window->lblInfo->text(), "Hata : " + message);
     QCOMPARE(customers(), QStringLiteral("K1,K2,K3,K4,K5,N1,T1"));
 }
@@ -383,7 +437,8 @@ void tst_CariSil::failureOnTheThirdOfFiveRowsKeepsTheRest()
     const QString message =
         db->failure(R"(SELECT "SP_CARI_MAIN_IMPORT_DELETE"('K3', id::varchar) FROM tbl_cari WHERE carikodu = 'K3')");
     QVERIFY(!message.isEmpty());
-    QCOMPARE(log(), QStringList({"Cari Silme İşlemi Başladı", "Hata : Cari Kodu = K3 " + message}));
+    // K1 and K2 went before K3 failed; K4 and K5 were listed and not reached.
+    QCOMPARE(log(), QStringList({"Cari Silme İşlemi Başladı", "Hata : Cari Kodu = K3 " + message, summary(5, 2, 1)}));
     QCOMPARE(window->lblInfo->text(), "Hata : " + message);
     QCOMPARE(window->pBar->value(), 0);
 }
@@ -448,7 +503,7 @@ void tst_CariSil::nothingReconnectsTheLinkDuringARun()
 
     QVERIFY(tried);
     QCOMPARE(boxes->texts(), QStringList({confirmation}));
-    QCOMPARE(log(), QStringList({"Cari Silme İşlemi Başladı", "Silme İşlemi Tamamlandı."}));
+    QCOMPARE(log(), QStringList({"Cari Silme İşlemi Başladı", "Silme İşlemi Tamamlandı.", summary(5, 5, 0)}));
     QCOMPARE(customers(), QStringLiteral("N1,T1"));
     QVERIFY(window->btnStart->isEnabled());
     QVERIFY(window->edtConnStr->button()->isEnabled());
@@ -466,6 +521,197 @@ void tst_CariSil::closingWithTheFocusInTheNameLooksNothingUp()
     QCoreApplication::processEvents();
     window = nullptr;
     QCOMPARE(boxes->texts(), QStringList());
+}
+
+void tst_CariSil::stopAndDryRunControls()
+{
+    openWindow();
+    QCOMPARE(window->btnStop->text(), QStringLiteral("Durdur"));
+    QVERIFY(window->btnStop->isVisible());
+    QVERIFY(!window->btnStop->isEnabled());
+    QCOMPARE(window->chkDeneme->text(), QStringLiteral("Deneme (Yazmadan)"));
+    QVERIFY(window->chkDeneme->isVisible() && window->chkDeneme->isEnabled());
+    QVERIFY(!window->chkDeneme->isChecked());
+    QCOMPARE(window->findChildren<QWidget*>(QStringLiteral("btnStop")).size(), 1);
+
+    // Both stand in free space: the controls of the window keep their places, and neither covers any of them.
+    QCOMPARE(window->edtUserCode->geometry(), QRect(89, 25, 141, 21));
+    QCOMPARE(window->cbxGrupOzelKod->geometry(), QRect(89, 58, 207, 21));
+    QCOMPARE(window->edtGrupOzelKod->geometry(), QRect(89, 92, 207, 21));
+    QCOMPARE(window->lblInfo->geometry(), QRect(8, 148, 288, 13));
+    QCOMPARE(window->mMoLog->geometry(), QRect(8, 165, 289, 175));
+    QCOMPARE(window->btnStart->geometry(), QRect(8, 340, 137, 36));
+    for (QWidget* added : {static_cast<QWidget*>(window->btnStop), static_cast<QWidget*>(window->chkDeneme)}) {
+        QVERIFY(window->rect().contains(added->geometry()));
+        for (QWidget* other : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (other == added || !other->isVisible())
+                continue;
+            QVERIFY2(!other->geometry().intersects(added->geometry()),
+                     qPrintable(added->objectName() + " covers " + other->objectName()));
+        }
+    }
+    // The stop button ends where the connection edit ends, in the user-code row.
+    QCOMPARE(window->btnStop->geometry().right(), window->edtConnStr->geometry().right());
+    QCOMPARE(window->btnStop->y(), window->edtUserCode->y());
+
+    // A stop asked for outside a run is no stop of the next run.
+    window->btnStopClick();
+    QVERIFY(!window->deletionStopRequested());
+}
+
+void tst_CariSil::stopAfterTwoRowsKeepsTheRest()
+{
+    db->query(customersSql);
+    openWindow();
+    lookUp(0, QStringLiteral("KURUMSAL"));
+
+    // The technician clicks "Durdur" while the third row is on the bar: K1 and K2 are gone by then.
+    bool enabledDuringRun = false;
+    bool lockedDuringRun = false;
+    AtRow stop(window, 3, [&]() {
+        enabledDuringRun = window->btnStop->isEnabled();
+        lockedDuringRun = !window->chkDeneme->isEnabled();
+        window->btnStop->click();
+    });
+    window->btnStart->click();
+
+    QCOMPARE(stop.seenAt(), 3);
+    QVERIFY(enabledDuringRun);
+    QVERIFY(lockedDuringRun);
+    QCOMPARE(boxes->texts(), QStringList({confirmation}));
+    QCOMPARE(customers(), QStringLiteral("K3,K4,K5,N1,T1"));
+    QCOMPARE(log(), QStringList({"Cari Silme İşlemi Başladı", "Silme İşlemi Durduruldu. Silinen Kayıt Sayısı : 2",
+                                 summary(5, 2, 0)}));
+    QCOMPARE(window->lblInfo->text(), QStringLiteral("Silme İşlemi Durduruldu."));
+    QCOMPARE(window->pBar->value(), 0);
+    QVERIFY(!window->btnStop->isEnabled());
+    QVERIFY(window->btnStart->isEnabled() && window->chkDeneme->isEnabled() && window->edtGrupOzelKod->isEnabled());
+    QVERIFY(window->isVisible());
+
+    // The stop was for that run: the next start deletes the rest.
+    window->btnStart->click();
+    QCOMPARE(customers(), QStringLiteral("N1,T1"));
+    QCOMPARE(log(), QStringList({"Cari Silme İşlemi Başladı", "Silme İşlemi Tamamlandı.", summary(3, 3, 0)}));
+}
+
+void tst_CariSil::closingDuringARun_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QStringList>("logged");
+    QTest::newRow("answered No: the run goes on")
+        << false << "N1,T1" << QStringList({"Cari Silme İşlemi Başladı", "Silme İşlemi Tamamlandı.", summary(5, 5, 0)});
+    QTest::newRow("answered Yes: the run stops")
+        << true << "K3,K4,K5,N1,T1"
+        << QStringList({"Cari Silme İşlemi Başladı", "Silme İşlemi Durduruldu. Silinen Kayıt Sayısı : 2",
+                        summary(5, 2, 0)});
+}
+
+void tst_CariSil::closingDuringARun()
+{
+    QFETCH(bool, stop);
+    QFETCH(QString, left);
+    QFETCH(QStringList, logged);
+    db->query(customersSql);
+    openWindow();
+    lookUp(0, QStringLiteral("KURUMSAL"));
+    QPointer<TfrmCariSil> alive(window);
+
+    // The title bar's close button while the third row is on the bar; the first answer is the start's.
+    boxes->answers = {true, stop};
+    AtRow closing(window, 3, [&]() { window->close(); });
+    window->btnStart->click();
+
+    QCOMPARE(closing.seenAt(), 3);
+    QCOMPARE(boxes->texts(), QStringList({confirmation, stopQuestion}));
+    QCOMPARE(customers(), left);
+    QCOMPARE(log(), logged);
+    QCOMPARE(window->lblInfo->text(), stop ? QStringLiteral("Silme İşlemi Durduruldu.")
+                                           : QStringLiteral("Silme İşlemi Tamamlandı."));
+
+    // Either way the window closes once the run has ended, without asking again.
+    QVERIFY(!alive.isNull());
+    QTRY_VERIFY(!window->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(alive.isNull());
+    window = nullptr;
+    QCOMPARE(frmCariSil, nullptr);
+    QCOMPARE(boxes->shown.size(), 2);
+}
+
+void tst_CariSil::dryRunListsAndDeletesNothing_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<bool>("procedureGone");
+    QTest::newRow("group") << 0 << "KURUMSAL" << QStringList({"K1", "K2", "K3", "K4", "K5"}) << false;
+    QTest::newRow("special code 3") << 3 << "BÖLGE" << QStringList({"K1", "K2"}) << false;
+    // Without the deletion procedure, any preparing or calling of it would end the run in an error.
+    QTest::newRow("no deletion procedure") << 0 << "KURUMSAL" << QStringList({"K1", "K2", "K3", "K4", "K5"}) << true;
+}
+
+void tst_CariSil::dryRunListsAndDeletesNothing()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    QFETCH(QStringList, codes);
+    QFETCH(bool, procedureGone);
+    db->query(customersSql);
+    if (procedureGone)
+        db->query(R"(DROP FUNCTION "SP_CARI_MAIN_IMPORT_DELETE")");
+    openWindow();
+    lookUp(kind, name);
+    window->chkDeneme->setChecked(true);
+    window->btnStart->click();
+
+    // The same question as a run that deletes; then the listing, code by code, and nothing deleted.
+    QCOMPARE(boxes->texts(), QStringList({confirmation}));
+    QStringList expected({"Cari Silme İşlemi Başladı"});
+    for (const QString& code : std::as_const(codes))
+        expected << "Silinecek : Cari Kodu = " + code;
+    expected << summary(int(codes.size()), 0, 0) << dryRunEnd;
+    QCOMPARE(log(), expected);
+    QCOMPARE(customers(), QStringLiteral("K1,K2,K3,K4,K5,N1,T1"));
+    QCOMPARE(db->query("SELECT count(*) FROM tbl_cari_ozel_kod"), QStringLiteral("4"));
+    QCOMPARE(window->lblInfo->text(), QStringLiteral("Deneme Tamamlandı."));
+    QCOMPARE(window->pBar->value(), 0);
+    QCOMPARE(window->pBar->maximum(), int(codes.size()));
+    QCOMPARE(window->ConnDB.transactionLevel(), 0);
+    QVERIFY(window->chkDeneme->isChecked() && window->chkDeneme->isEnabled());
+
+    // The box is not kept: the settings hold the connection and the user code, and a new window starts unchecked.
+    QCOMPARE(ReadSetting("IMPORT", "CONNSTR"), db->connectionString());
+    QFile ini(settingsPath());
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QString settings = QString::fromUtf8(ini.readAll());
+    QVERIFY2(!settings.contains(QLatin1String("DENEME"), Qt::CaseInsensitive), qPrintable(settings));
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    openWindow();
+    QVERIFY(!window->chkDeneme->isChecked());
+
+    // Unchecked, the same start deletes.
+    if (procedureGone)
+        return;
+    lookUp(kind, name);
+    window->btnStart->click();
+    QCOMPARE(log(), QStringList({"Cari Silme İşlemi Başladı", "Silme İşlemi Tamamlandı.",
+                                 summary(int(codes.size()), int(codes.size()), 0)}));
+    QCOMPARE(customers(), kind == 0 ? QStringLiteral("N1,T1") : QStringLiteral("K3,K4,K5,N1,T1"));
+}
+
+void tst_CariSil::dryRunWithoutRows()
+{
+    db->query(customersSql);
+    openWindow();
+    lookUp(0, QStringLiteral("AKARYAKIT"));
+    window->chkDeneme->setChecked(true);
+    window->btnStart->click();
+
+    QCOMPARE(log(), QStringList({"Cari Silme İşlemi Başladı", "Gruba Atanmış Silinecek Cari Kaydı Bulunamadı",
+                                 summary(0, 0, 0), dryRunEnd}));
+    QCOMPARE(customers(), QStringLiteral("K1,K2,K3,K4,K5,N1,T1"));
 }
 
 QTEST_MAIN(tst_CariSil)

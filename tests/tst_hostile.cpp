@@ -205,12 +205,18 @@ void tst_Hostile::layoutFileOfBinaryJunk()
     w->btnStart->click();
 
     // The junk names no customer code or name, so nothing mandatory is left unchecked; its parameter names are
-    // no procedure's, and the first line fails on them.
-    QCOMPARE(boxes->texts(), QStringList({"Cari Aktarımına Başlamak İstiyor musunuz?"}));
+    // no procedure's: the run names them, and gone on, the first line fails on them.
+    QCOMPARE(boxes->texts().size(), 2);
+    QVERIFY(boxes->texts()[0].startsWith(QLatin1String("Yordamda Bulunmayan Parametreler : ")));
+    QCOMPARE(boxes->texts()[1], QStringLiteral("Cari Aktarımına Başlamak İstiyor musunuz?"));
     const QStringList log = test::logTexts(w->mMoLog);
-    QCOMPARE(log.size(), 3);
+    QCOMPARE(log.size(), 6);
     QVERIFY2(log[1].startsWith(QLatin1String("Hata : ")), qPrintable(log[1]));
     QCOMPARE(log[2], QStringLiteral("Satır : C1;BIR"));
+    // The failed line went to a reject file.
+    QVERIFY(log[3].startsWith(u"Hatalı Satırlar : "));
+    QVERIFY(log[4].startsWith(u"Hata Listesi : "));
+    QVERIFY2(log[5].startsWith(u"Özet : Okunan 1, Yazılan 0, "), qPrintable(log[5]));
     QCOMPARE(customers(), QString());
 }
 
@@ -245,9 +251,10 @@ void tst_Hostile::deletionRunLosesItsServer()
     w->btnStart->click();
 
     const QStringList log = test::logTexts(w->mMoLog);
-    QCOMPARE(log.size(), 2);
+    QCOMPARE(log.size(), 3);
     QCOMPARE(log[0], QStringLiteral("Cari Silme İşlemi Başladı"));
     QVERIFY2(log[1].startsWith(QLatin1String("Hata : Cari Kodu = T")), qPrintable(log[1]));
+    QVERIFY2(log[2].startsWith(u"Özet : Listelenen 300, Silinen "), qPrintable(log[2]));
     QVERIFY2(w->lblInfo->text().startsWith(QLatin1String("Hata : ")), qPrintable(w->lblInfo->text()));
     const int left = db->query("SELECT count(*) FROM tbl_cari").toInt();
     QVERIFY2(left > 150 && left < 300, qPrintable(QString::number(left)));

@@ -2,6 +2,7 @@
 #include "support/LoopbackProxy.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
@@ -40,7 +41,15 @@ public:
             onSave();
     }
     void clearLog() override { logLines.clear(); }
-    void log(const QString& text) override { logLines << text; }
+    QStringList report; // the run's closing report (summary, files of rejected lines), tested on its own
+    void log(const QString& text) override
+    {
+        if (text.startsWith(u"Özet : ") || text.startsWith(u"Hatalı Satırlar : ") ||
+            text.startsWith(u"Hata Listesi : "))
+            report << text;
+        else
+            logLines << text;
+    }
     void setInfo(const QString& text) override { info = text; }
     void progressBarStart(int lines) override { events << QString("start %1").arg(lines); }
     void progressBarStep() override { ++steps; }
@@ -53,6 +62,12 @@ public:
         if (onPump)
             onPump();
     }
+    bool dry = false;
+    std::function<bool()> stop;
+    std::optional<RunSummary> ended;
+    bool dryRun() const override { return dry; }
+    bool stopRequested() const override { return stop && stop(); }
+    void runEnded(const RunSummary& summary) override { ended = summary; }
     void message(const QString& text) override { messages << text; }
     bool confirm(const QString& text) override
     {
@@ -86,6 +101,19 @@ private slots:
     void vanishedInputFileStopsAfterTheStartLine();
     void connectionLostMidRun_data();
     void connectionLostMidRun();
+
+    void summaryGivesTheRunsFigures_data();
+    void summaryGivesTheRunsFigures();
+    void dryRunLogsEveryFailingLineAndWritesNothing_data();
+    void dryRunLogsEveryFailingLineAndWritesNothing();
+    void rejectFileHoldsTheFailedLinesAsRead_data();
+    void rejectFileHoldsTheFailedLinesAsRead();
+    void rejectFilesNeverReplaceEarlierOnes();
+    void noRejectFileWithoutFailedLines();
+    void stopMidRunWritesNothing_data();
+    void stopMidRunWritesNothing();
+    void missingParametersAreNamedBeforeTheConfirmation_data();
+    void missingParametersAreNamedBeforeTheConfirmation();
 
 private:
     void writeInput(const QByteArray& bytes);
@@ -403,6 +431,246 @@ void tst_ImportRun::connectionLostMidRun()
     ImportRun(profile, host, conn, *spDo).start();
     QCOMPARE(host.logLines.last(), profile.endText);
     QCOMPARE(db->query("SELECT count(*) FROM t"), QString("300"));
+}
+
+namespace {
+
+// The summary line with its time figures made "N", as they vary.
+QString withoutTimes(QString summary)
+{
+    static const QRegularExpression times(QStringLiteral(", Süre \\d+,\\d sn, \\d+ Satır/sn$"));
+    return summary.replace(times, QStringLiteral(", Süre N sn, N Satır/sn"));
+}
+
+QString summary(int read, int written, int empty, int tooLong, int failed)
+{
+    return QStringLiteral("Özet : Okunan %1, Yazılan %2, Atlanan %3 (Boş %4, Uzun %5), Hatalı %6, Süre N sn, N Satır/sn")
+        .arg(read)
+        .arg(written)
+        .arg(empty + tooLong)
+        .arg(empty)
+        .arg(tooLong)
+        .arg(failed);
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+void tst_ImportRun::summaryGivesTheRunsFigures_data()
+{
+    QTest::addColumn<TransactionMode>("mode");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<bool>("completed");
+    // "LONG" is skipped by the tool's own check, as the stock import skips a too long code.
+    QTest::newRow("clean run with skipped lines")
+        << TransactionMode::AllOrNothing << QByteArray("a;1\n\nLONG;2\nb;3\n") << summary(4, 2, 1, 1, 0) << true;
+    QTest::newRow("all or nothing stops at the failing line")
+        << TransactionMode::AllOrNothing << QByteArray("a;1\nb;BAD\nc;3\n") << summary(2, 0, 0, 0, 1) << false;
+    QTest::newRow("every line failing is no success")
+        << TransactionMode::SkipFailingLines << QByteArray("a;BAD\nb;BAD\nc;BAD\n") << summary(3, 0, 0, 0, 3)
+        << true;
+    QTest::newRow("skip failing lines counts both")
+        << TransactionMode::SkipFailingLines << QByteArray("a;1\nb;BAD\n\nc;3") << summary(4, 2, 1, 0, 1) << true;
+}
+
+void tst_ImportRun::summaryGivesTheRunsFigures()
+{
+    QFETCH(TransactionMode, mode);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, summary);
+    QFETCH(bool, completed);
+    profile.mode = mode;
+    profile.skipLine = [](LineContext& line) { return line.fields[0] == "LONG" ? QString("Uzun") : QString(); };
+    writeInput(file);
+    ImportRun(profile, host, conn, *spDo).start();
+    QVERIFY(!host.report.isEmpty());
+    QCOMPARE(withoutTimes(host.report.last()), summary);
+    QVERIFY(host.ended);
+    QCOMPARE(host.ended->completed, completed);
+}
+
+void tst_ImportRun::dryRunLogsEveryFailingLineAndWritesNothing_data()
+{
+    QTest::addColumn<TransactionMode>("mode");
+    QTest::newRow("all or nothing") << TransactionMode::AllOrNothing;
+    QTest::newRow("skip failing lines") << TransactionMode::SkipFailingLines;
+}
+
+void tst_ImportRun::dryRunLogsEveryFailingLineAndWritesNothing()
+{
+    QFETCH(TransactionMode, mode);
+    profile.mode = mode;
+    host.dry = true;
+    writeInput("a;1\nb;BAD\nc;3\nd;BAD\ne;5\nf;BAD\n");
+    ImportRun(profile, host, conn, *spDo).start();
+    QCOMPARE(host.logLines,
+             (QStringList{"Test Başladı", "Hata : Geçersiz değer : b", "Satır : b;BAD", "Hata : Geçersiz değer : d",
+                          "Satır : d;BAD", "Hata : Geçersiz değer : f", "Satır : f;BAD",
+                          "Deneme Çalıştırması: Veri Tabanına Hiçbir Şey Yazılmadı."}));
+    QCOMPARE(withoutTimes(host.report.last()), summary(6, 0, 0, 0, 3));
+    QCOMPARE(host.info, QString("Deneme Tamamlandı."));
+    QCOMPARE(rows(), QString());
+    QCOMPARE(conn.transactionLevel(), 0);
+    QVERIFY(host.ended && host.ended->dryRun && host.ended->completed);
+    // A dry run writes its reject file as a run does.
+    QCOMPARE(filesIn(folder->path()).size(), 3);
+}
+
+void tst_ImportRun::rejectFileHoldsTheFailedLinesAsRead_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("rejected");
+    QTest::addColumn<QByteArray>("corrected");
+    const QString text = QStringLiteral("a;1\r\nğ;BAD\nc;3\rş;BAD");
+    QTest::newRow("Windows-1254, every kind of line end, the last line without one")
+        << QByteArray("a;1\r\n\xF0;BAD\nc;3\r\xFE;BAD") << QByteArray("\xF0;BAD\n\xFE;BAD")
+        << QByteArray("\xF0;2\n\xFE;4");
+    QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8()
+                                         << QByteArray("\xEF\xBB\xBFğ;BAD\nş;BAD")
+                                         << QByteArray("\xEF\xBB\xBFğ;2\nş;4");
+    auto utf16 = [](const QString& s) {
+        QByteArray bytes("\xFF\xFE", 2);
+        bytes.append(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+        return bytes;
+    };
+    QTest::newRow("UTF-16 LE") << utf16(text) << utf16(u"ğ;BAD\nş;BAD"_qs) << utf16(u"ğ;2\nş;4"_qs);
+}
+
+void tst_ImportRun::rejectFileHoldsTheFailedLinesAsRead()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, rejected);
+    QFETCH(QByteArray, corrected);
+    profile.mode = TransactionMode::SkipFailingLines;
+    writeInput(file);
+    ImportRun(profile, host, conn, *spDo).start();
+    QCOMPARE(rows(), QString("a=1,c=3"));
+    QCOMPARE(host.report.size(), 3);
+    QVERIFY(host.report[0].startsWith("Hatalı Satırlar : "));
+    QVERIFY(host.report[1].startsWith("Hata Listesi : "));
+    const QString rejectPath = host.report[0].mid(18);
+    const QString listPath = host.report[1].mid(15);
+    QCOMPARE(QFileInfo(rejectPath).absolutePath(), folder->path());
+    QVERIFY2(QFileInfo(rejectPath).fileName().contains(QRegularExpression("^in_HATALI_\\d{8}_\\d{6}\\.txt$")),
+             qPrintable(rejectPath));
+    QCOMPARE(QFileInfo(listPath).fileName(), QFileInfo(rejectPath).completeBaseName() + "_HATALAR.txt");
+    QFile reject(rejectPath);
+    QVERIFY(reject.open(QIODevice::ReadOnly));
+    QCOMPARE(reject.readAll(), rejected);
+    const QStringList errors = readTextFile(listPath).lines();
+    QCOMPARE(errors, (QStringList{"Satır 2 : Geçersiz değer : ğ", "Satır 4 : Geçersiz değer : ş"}));
+
+    // Corrected, the rejected lines import with the same layout, and nothing fails any more.
+    folder->write("in.txt", corrected);
+    host.report.clear();
+    ImportRun(profile, host, conn, *spDo).start();
+    QCOMPARE(rows(), QString("a=1,c=3,ğ=2,ş=4"));
+    QCOMPARE(host.report.size(), 1);
+    QCOMPARE(withoutTimes(host.report[0]), summary(2, 2, 0, 0, 0));
+}
+
+void tst_ImportRun::rejectFilesNeverReplaceEarlierOnes()
+{
+    profile.mode = TransactionMode::SkipFailingLines;
+    writeInput("a;BAD\n");
+    // Files of earlier runs under the names this run's time could give.
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList earlier;
+    for (int second = 0; second < 3; ++second) {
+        const QString reject = ImportRun::rejectFileName(host.file, now.addSecs(second), 1);
+        earlier << reject << ImportRun::errorListFileName(reject);
+    }
+    for (const QString& path : std::as_const(earlier))
+        folder->write(QFileInfo(path).fileName(), "eski");
+    ImportRun(profile, host, conn, *spDo).start();
+    for (const QString& path : std::as_const(earlier))
+        QCOMPARE(folder->read(QFileInfo(path).fileName()), QByteArray("eski"));
+    QCOMPARE(filesIn(folder->path()).size(), 1 + earlier.size() + 2);
+    QCOMPARE(folder->read(QFileInfo(host.report[0].mid(18)).fileName()), QByteArray("a;BAD\n"));
+    QVERIFY(host.report[0].mid(18).endsWith("_2.txt"));
+}
+
+void tst_ImportRun::noRejectFileWithoutFailedLines()
+{
+    writeInput("a;1\nb;2\n");
+    ImportRun(profile, host, conn, *spDo).start();
+    QCOMPARE(filesIn(folder->path()), QStringList{"in.txt"});
+    QCOMPARE(host.report.size(), 1);
+}
+
+void tst_ImportRun::stopMidRunWritesNothing_data()
+{
+    QTest::addColumn<TransactionMode>("mode");
+    QTest::addColumn<bool>("dry");
+    QTest::newRow("all or nothing") << TransactionMode::AllOrNothing << false;
+    QTest::newRow("skip failing lines") << TransactionMode::SkipFailingLines << false;
+    QTest::newRow("dry run") << TransactionMode::AllOrNothing << true;
+}
+
+void tst_ImportRun::stopMidRunWritesNothing()
+{
+    QFETCH(TransactionMode, mode);
+    QFETCH(bool, dry);
+    profile.mode = mode;
+    host.dry = dry;
+    QByteArray file;
+    for (int i = 0; i < 10000; ++i)
+        file += QString("k%1;%1\n").arg(i).toLatin1();
+    writeInput(file);
+    // The stop is asked for while messages are pumped before line 5001.
+    bool asked = false;
+    host.onPump = [&]() { asked = asked || host.steps == 5001; };
+    host.stop = [&]() { return asked; };
+    ImportRun(profile, host, conn, *spDo).start();
+    QCOMPARE(host.logLines, (QStringList{"Test Başladı", "Aktarım Durduruldu. Veri Tabanına Hiçbir Şey Yazılmadı."}));
+    QCOMPARE(host.info, QString("Aktarım Durduruldu."));
+    QCOMPARE(withoutTimes(host.report.last()), summary(5000, 0, 0, 0, 0));
+    QVERIFY(host.ended && host.ended->stopped && !host.ended->completed);
+    QCOMPARE(rows(), QString());
+    QCOMPARE(conn.transactionLevel(), 0);
+    QCOMPARE(host.events.last(), QString("reset"));
+
+    // The next start runs whole.
+    host.stop = {};
+    host.dry = false;
+    ImportRun(profile, host, conn, *spDo).start();
+    QCOMPARE(db->query("SELECT count(*) FROM t"), QString("10000"));
+}
+
+void tst_ImportRun::missingParametersAreNamedBeforeTheConfirmation_data()
+{
+    QTest::addColumn<bool>("goOn");
+    QTest::newRow("stopped there") << false;
+    QTest::newRow("gone on") << true;
+}
+
+void tst_ImportRun::missingParametersAreNamedBeforeTheConfirmation()
+{
+    QFETCH(bool, goOn);
+    // Letter case does not matter, as the link binds names; a fixed parameter is checked too.
+    host.layout = {{"K", "@k", true}, {"?", "@YOK", true}, {"N", "@N", false}};
+    profile.fixedParameters = {"@V", "@SABIT"};
+    writeInput("a;1\n");
+    host.logLines = {"eski log"};
+    host.answer = goOn;
+    ImportRun(profile, host, conn, *spDo).start();
+    QCOMPARE(host.confirmations.first(),
+             QString("Yordamda Bulunmayan Parametreler : @YOK, @SABIT\nYine de Devam Edilsin mi?"));
+    if (!goOn) {
+        QCOMPARE(host.confirmations.size(), 1);
+        QCOMPARE(host.logLines, QStringList{"eski log"});
+        QCOMPARE(host.saves, 0);
+        return;
+    }
+    // Going on behaves as without the check: the confirmation, then the not-found failure.
+    QCOMPARE(host.confirmations, (QStringList{host.confirmations.first(), profile.confirmation}));
+    QCOMPARE(host.logLines, (QStringList{"Test Başladı", "Hata : spDo: Parameter '@YOK' not found", "Satır : a;1"}));
+    QCOMPARE(rows(), QString());
 }
 
 QTEST_GUILESS_MAIN(tst_ImportRun)

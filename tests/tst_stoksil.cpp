@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -27,6 +28,12 @@ const char* const stockSql = R"(
     SELECT s.id, o.no, o.id FROM tbl_stok s JOIN tbl_ozel_kod o ON o.tur = 'S' AND o.kod = 'SEZON'
     WHERE (o.no = 10 AND s.stokkodu IN ('S2', 'G1')) OR (o.no = 9 AND s.stokkodu = 'S3');
 )";
+
+// The summary line a run ends its log with, as log() reads it: the elapsed seconds as "N".
+QString summary(int listed, int deleted, int failed)
+{
+    return QStringLiteral("Özet : Listelenen %1, Silinen %2, Hatalı %3, Süre N sn").arg(listed).arg(deleted).arg(failed);
+}
 
 // Types text key by key; QTest::keyClicks takes Latin-1 letters only, the names here are Turkish.
 void typeText(QWidget* widget, const QString& text)
@@ -55,6 +62,7 @@ private slots:
 private:
     void openWindow();
     void lookUp(int kind, const QString& name);
+    // The log's texts, without time stamps; a summary's elapsed seconds read as "N" when they have their form.
     QStringList log() const;
     QString items() const { return db->query("SELECT string_agg(stokkodu, ',' ORDER BY stokkodu) FROM tbl_stok"); }
 
@@ -109,6 +117,9 @@ QStringList tst_StokSil::log() const
         const qsizetype arrow = line.indexOf(QLatin1String(" -> "));
         texts << (arrow < 0 ? line : line.mid(arrow + 4));
     }
+    static const QRegularExpression elapsed(QStringLiteral("^(Özet : .*, Süre )\\d+,\\d( sn)$"));
+    for (QString& text : texts)
+        text.replace(elapsed, QStringLiteral("\\1N\\2"));
     return texts;
 }
 
@@ -154,7 +165,8 @@ void tst_StokSil::runDeletesTheItemsOfTheCodeAndNoOther()
     QCOMPARE(boxes->texts(), QStringList({"Seçilen Gruba Ait Stok Bilgileri Silinecektir. İşleme Başlamak İstiyor "
                                           "musunuz?"}));
     QCOMPARE(items(), left);
-    QCOMPARE(log(), QStringList({"Stok Silme İşlemi Başladı", "Silme İşlemi Tamamlandı."}));
+    const int listed = kind == 0 ? 5 : 2;
+    QCOMPARE(log(), QStringList({"Stok Silme İşlemi Başladı", "Silme İşlemi Tamamlandı.", summary(listed, listed, 0)}));
 }
 
 void tst_StokSil::runsThatDeleteNothing_data()
@@ -179,7 +191,8 @@ void tst_StokSil::runsThatDeleteNothing()
         db->query("DELETE FROM tbl_stok_grup WHERE id = " + id);
     window->btnStart->click();
 
-    QCOMPARE(log(), QStringList({"Stok Silme İşlemi Başladı", logged.contains("%1") ? logged.arg(id) : logged}));
+    QCOMPARE(log(), QStringList({"Stok Silme İşlemi Başladı", logged.contains("%1") ? logged.arg(id) : logged,
+                                 summary(0, 0, 0)}));
     QCOMPARE(items(), QStringLiteral("G1,S1,S2,S3,S4,S5"));
 }
 
@@ -198,7 +211,7 @@ void tst_StokSil::failureOnTheThirdItemKeepsTheRest()
     const QString message =
         db->failure(R"(SELECT "SP_STOK_MAIN_IMPORT_DELETE"('S3', id::varchar) FROM tbl_stok WHERE stokkodu = 'S3')");
     QVERIFY(!message.isEmpty());
-    QCOMPARE(log(), QStringList({"Stok Silme İşlemi Başladı", "Hata : Stok Kodu = S3 " + message}));
+    QCOMPARE(log(), QStringList({"Stok Silme İşlemi Başladı", "Hata : Stok Kodu = S3 " + message, summary(5, 2, 1)}));
     QCOMPARE(window->lblInfo->text(), "Hata : " + message);
     QCOMPARE(window->pBar->value(), 0);
 }

@@ -73,6 +73,7 @@ void addOpeningBalanceDocument(ImportProfile& profile, OpeningBalanceDocument do
             throw abort;
         }
     };
+    profile.fixedParameters = {QStringLiteral("@BELGEID")};
     profile.beforeColumns = [belgeId](LineContext& line) { line.spDo.setInt32(QStringLiteral("@BELGEID"), *belgeId); };
 }
 

@@ -31,6 +31,7 @@ DeletionProfile cariSilProfile()
     profile.listFailedText = QStringLiteral("Cari Listelemede Hata :");
     profile.noRowsText = QStringLiteral("Gruba Atanmış Silinecek Cari Kaydı Bulunamadı");
     profile.deleteFailedText = QStringLiteral("Hata : Cari Kodu = ");
+    profile.dryRunRowText = QStringLiteral("Silinecek : Cari Kodu = ");
     return profile;
 }
 

@@ -57,6 +57,10 @@ ImportProfile modelImportProfile(db::SqlCommand& QryGenel)
         run.connection().setSavepoint(linesStart);
     };
     // What a line lacks keeps these; what it has overwrites them.
+    profile.fixedParameters = {QStringLiteral("@MODELKODU"), QStringLiteral("@BARKOD"),
+                               QStringLiteral("@MODELADI"),  QStringLiteral("@SATISFIYATI"),
+                               QStringLiteral("@BEDENKODU"), QStringLiteral("@BEDENACIKLAMA"),
+                               QStringLiteral("@BEDEN"),     QStringLiteral("@RENK")};
     profile.beforeColumns = [](LineContext& line) {
         db::ProcedureCommand& sp = line.spDo;
         sp.setText(QStringLiteral("@MODELKODU"), QString());
@@ -69,7 +73,7 @@ ImportProfile modelImportProfile(db::SqlCommand& QryGenel)
         sp.setText(QStringLiteral("@RENK"), other);
     };
     // An empty column, a price left empty by normalisation included, means "other"; codes stay empty.
-    profile.columnValue = [](LineContext&, const QString& parameter, QString& value) {
+    profile.columnRule = [](const QString& parameter, QString& value) {
         if (value.isEmpty() && parameter != QLatin1String("@BARKOD") && parameter != QLatin1String("@MODELKODU"))
             value = other;
     };

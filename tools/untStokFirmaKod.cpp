@@ -38,6 +38,7 @@ ImportProfile stokFirmaKodProfile(std::function<QString()> supplierCode)
         // Tested as typed: a blank is a code.
         return supplierCode().isEmpty() ? QStringLiteral("Cari Kodu Bilgisi Boş Geçilemez.!") : QString();
     };
+    profile.fixedParameters = {QStringLiteral("@CARIKODU")};
     profile.beforeColumns = [supplierCode](LineContext& line) {
         // Read afresh for every line, so a code typed while the run pumps messages applies from the next line on;
         // a checked "@CARIKODU" column, bound afterwards, wins over the edit.

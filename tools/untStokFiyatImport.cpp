@@ -52,6 +52,7 @@ ImportProfile stokFiyatImportProfile(StokFiyatInputs inputs)
     profile.checkAfterConnect = [count = inputs.fiyatTipCount]() { return count() == 0 ? noFiyatTip : QString(); };
     // The price type chosen at this moment: a different pick made while the run pumps messages applies from the
     // next line on.
+    profile.fixedParameters = {QStringLiteral("@FIYATTIPID")};
     profile.beforeColumns = [id = inputs.fiyatTipId](LineContext& line) {
         line.spDo.setInt32(QStringLiteral("@FIYATTIPID"), id());
     };

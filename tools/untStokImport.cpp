@@ -101,6 +101,7 @@ ImportProfile stokImportProfile(StokImportInputs inputs)
 
     auto run = std::make_shared<StokRun>();
     profile.afterBegin = [run](ImportRun&) { *run = StokRun(); };
+    profile.fixedParameters = {QStringLiteral("@TARTILIFLAG"), QStringLiteral("@ISNOUPDATE")};
     // The edit is read anew on every line; blank, it sends nothing and the procedure's default applies.
     profile.beforeColumns = [run, flag = inputs.tartiliFlag](LineContext& line) {
         run->tooLong = false;

@@ -31,6 +31,7 @@ DeletionProfile stokSilProfile()
     profile.listFailedText = QStringLiteral("Stok Listelemede Hata :");
     profile.noRowsText = QStringLiteral("Gruba Atanmış Silinecek Stok Kaydı Bulunamadı");
     profile.deleteFailedText = QStringLiteral("Hata : Stok Kodu = ");
+    profile.dryRunRowText = QStringLiteral("Silinecek : Stok Kodu = ");
     return profile;
 }
 
