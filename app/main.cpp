@@ -1,8 +1,10 @@
+#include "app/Batch.h"
 #include "app/untMain.h"
 #include "framework/Error.h"
 #include "framework/MessageBoxes.h"
 
 #include <QApplication>
+#include <QTextStream>
 
 namespace {
 
@@ -28,7 +30,16 @@ public:
 
 int main(int argc, char** argv)
 {
+    const bool batch = kelvra::isBatchCommand(argc, argv);
+    // The batch mode shows no window and must run where there is no display.
+    if (batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
+    if (batch) {
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return kelvra::runBatch(app.arguments().mid(1), out, err);
+    }
     kelvra::applyProgramLook();
 
     auto* main = new kelvra::TfrmMain();

@@ -157,17 +157,7 @@ DeletionWindow::DeletionWindow(ToolDefinition definition, DeletionProfile deleti
     edtGrupOzelKodID->setObjectName(QStringLiteral("edtGrupOzelKodID"));
     edtGrupOzelKodID->setVisible(false);
 
-    // The frame may have made a stop button of its own (the import windows' stop); the deletion window then
-    // takes that one, so that it has one "btnStop", and drives it itself.
-    btnStop = findChild<CaptionButton*>(QStringLiteral("btnStop"), Qt::FindDirectChildrenOnly);
-    if (!btnStop) {
-        btnStop = new CaptionButton(QStringLiteral("Durdur"), this);
-        btnStop->setObjectName(QStringLiteral("btnStop"));
-        QFont bold = btnStop->font();
-        bold.setBold(true);
-        btnStop->setFont(bold);
-        btnStop->setAutoDefault(false);
-    }
+    // The frame's stop button, driven by the deletion run: enabled while it walks its listing.
     btnStop->setEnabled(false);
     btnStop->setVisible(true);
     connect(btnStop, &QPushButton::clicked, this, &DeletionWindow::btnStopClick);

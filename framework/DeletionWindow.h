@@ -44,11 +44,9 @@ public:
     QComboBox* cbxGrupOzelKod = nullptr;
     GroupNameEdit* edtGrupOzelKod = nullptr;
     QLineEdit* edtGrupOzelKodID = nullptr; // hidden: the ID the lookup resolved, as text
-    // "Durdur": stops the deletion at the next row boundary; enabled only while a deletion run walks its listing.
-    // It stands at the free end of the user-code row.
-    CaptionButton* btnStop = nullptr;
-    // "Deneme (Yazmadan)": the run lists what it would delete and deletes nothing. Not kept in the settings file.
-    QCheckBox* chkDeneme = nullptr;
+    // The frame's btnStop ("Durdur") stops the deletion at the next row boundary; it stands at the free end of the
+    // user-code row. The frame's chkDeneme ("Deneme (Yazmadan)") makes the run list what it would delete and
+    // delete nothing.
 
     // The deletion calls, made while spDo's listing is walked.
     db::ProcedureCommand spDel{ConnDB, QStringLiteral("spDel")};

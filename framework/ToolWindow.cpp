@@ -399,7 +399,8 @@ void ToolWindow::layoutControls()
         btnStop->setGeometry(89 + editWidth - 62, edtUserCode->y(), 62, 21);
     else
         btnStop->setGeometry(89 + editWidth - 137, buttonsTop, 137, 36);
-    if (chkDeneme) {
+    // (A deletion window places its own box, in one of its rows.)
+    if (chkDeneme && !m_definition.fileNameKey.isEmpty()) {
         const int infoRight = lblInfo->geometry().right() + 1;
         const int boxWidth = chkDeneme->sizeHint().width();
         chkDeneme->setGeometry(infoRight - boxWidth, lblInfo->y() - 2, boxWidth, 17);
