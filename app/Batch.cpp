@@ -122,7 +122,7 @@ bool isDeletion(ToolWindow* w)
     return qobject_cast<DeletionWindow*>(w) != nullptr;
 }
 
-struct OptionSpec
+struct BatchOption
 {
     QString name;
     QString value; // the placeholder of its value; empty for a switch
@@ -143,9 +143,9 @@ const QString optForce = QStringLiteral("--force");
 const QString optHelp = QStringLiteral("--help");
 const QString optBatch = QStringLiteral("--batch");
 
-const QList<OptionSpec>& optionSpecs()
+const QList<BatchOption>& batchOptions()
 {
-    static const QList<OptionSpec> specs = {
+    static const QList<BatchOption> specs = {
         {optDryRun, {}, QStringLiteral("Deneme (Yazmadan): her satır denenir, veri tabanına hiçbir şey yazılmaz")},
         {optConn, QStringLiteral("METİN"), QStringLiteral("Veri Tabanı bağlantı metni; verilmezse Kelvra.ini'deki")},
         {optUser, QStringLiteral("KOD"), QStringLiteral("Kullanıcı Kodu; verilmezse Kelvra.ini'deki")},
@@ -162,11 +162,11 @@ const QList<OptionSpec>& optionSpecs()
     return specs;
 }
 
-const OptionSpec* findOption(const QString& name)
+const BatchOption* findOption(const QString& name)
 {
-    for (const OptionSpec& spec : optionSpecs())
-        if (spec.name == name)
-            return &spec;
+    for (const BatchOption& option : batchOptions())
+        if (option.name == name)
+            return &option;
     return nullptr;
 }
 
@@ -214,8 +214,8 @@ Command parse(const QStringList& arguments)
         }
         if (name == QLatin1String("-h"))
             name = optHelp;
-        const OptionSpec* spec = findOption(name);
-        const bool takesValue = spec && !spec->value.isEmpty();
+        const BatchOption* option = findOption(name);
+        const bool takesValue = option && !option->value.isEmpty();
         if (takesValue) {
             if (!valueGiven) {
                 if (i + 1 >= arguments.size())
@@ -223,7 +223,7 @@ Command parse(const QStringList& arguments)
                 value = arguments[++i];
             }
             command.values.insert(name, value);
-        } else if ((spec || name == optBatch) && !valueGiven) {
+        } else if ((option || name == optBatch) && !valueGiven) {
             command.batch |= name == optBatch;
             command.help |= name == optHelp;
             command.dryRun |= name == optDryRun;
@@ -416,9 +416,9 @@ int runCommand(const Command& command, QTextStream& out, QTextStream& err)
     const qsizetype positionals = takesFile ? 2 : 1;
     if (command.positional.size() > positionals)
         throw UsageError{QStringLiteral("Fazla Bağımsız Değişken : ") + command.positional[positionals]};
-    for (const OptionSpec& spec : optionSpecs())
-        if (spec.applies && command.has(spec.name) && !spec.applies(bare))
-            throw UsageError{QStringLiteral("%1 Seçeneği %2 Aracında Kullanılmaz.!").arg(spec.name, name)};
+    for (const BatchOption& option : batchOptions())
+        if (option.applies && command.has(option.name) && !option.applies(bare))
+            throw UsageError{QStringLiteral("%1 Seçeneği %2 Aracında Kullanılmaz.!").arg(option.name, name)};
     QDate date;
     if (command.has(optDate)) {
         date = parseDate(command.value(optDate), *dateEditOf(bare));
@@ -527,18 +527,18 @@ QString batchHelp()
 
     text += QStringLiteral("\nSeçenekler:\n");
     const QDate example(2020, 4, 27);
-    for (const OptionSpec& spec : optionSpecs()) {
-        QString usage = spec.name;
-        if (!spec.value.isEmpty())
-            usage += QLatin1Char(' ') + spec.value;
-        QString help = spec.help;
-        if (spec.name == optDate)
+    for (const BatchOption& option : batchOptions()) {
+        QString usage = option.name;
+        if (!option.value.isEmpty())
+            usage += QLatin1Char(' ') + option.value;
+        QString help = option.help;
+        if (option.name == optDate)
             help = help.arg(example.toString(DateEdit::displayFormatFor(QLocale())), example.toString(Qt::ISODate));
         text += QStringLiteral("  ") + usage.leftJustified(20) + QLatin1Char(' ') + help + QLatin1Char('\n');
-        if (spec.applies) {
+        if (option.applies) {
             QStringList names;
             for (const auto& w : windows)
-                if (spec.applies(w.get()))
+                if (option.applies(w.get()))
                     names << w->toolDefinition().name;
             text += QString(23, QLatin1Char(' ')) + QLatin1Char('(') + names.join(QStringLiteral(", ")) +
                     QStringLiteral(")\n");
