@@ -80,17 +80,7 @@ TfrmCariImport* tst_CariImport::openWindow()
 
 QStringList tst_CariImport::log() const
 {
-    // Each log line starts with the local date and time and " -> ".
-    QStringList texts;
-    for (const QString& line : window->mMoLog->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const qsizetype arrow = line.indexOf(QLatin1String(" -> "));
-        const QString text = arrow < 0 ? line : line.mid(arrow + 4);
-        // The run's closing report (summary, files of rejected lines) is tested on its own.
-        if (!text.startsWith(u"Özet : ") && !text.startsWith(u"Hatalı Satırlar : ") &&
-            !text.startsWith(u"Hata Listesi : "))
-            texts << text;
-    }
-    return texts;
+    return test::runLogTexts(window->mMoLog);
 }
 
 void tst_CariImport::setItemChecked(const QString& parameter, bool checked)

@@ -175,15 +175,7 @@ void tst_CariSil::lookUp(int kind, const QString& name)
 
 QStringList tst_CariSil::log() const
 {
-    QStringList texts;
-    for (const QString& line : window->mMoLog->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const qsizetype arrow = line.indexOf(QLatin1String(" -> "));
-        texts << (arrow < 0 ? line : line.mid(arrow + 4));
-    }
-    static const QRegularExpression elapsed(QStringLiteral("^(Özet : .*, Süre )\\d+,\\d( sn)$"));
-    for (QString& text : texts)
-        text.replace(elapsed, QStringLiteral("\\1N\\2"));
-    return texts;
+    return test::withTimesAsN(test::logTexts(window->mMoLog));
 }
 
 void tst_CariSil::windowAndLauncher()

@@ -76,16 +76,7 @@ TfrmStokFiyatImport* tst_StokFiyatImport::open()
 
 QStringList tst_StokFiyatImport::log() const
 {
-    QStringList texts;
-    for (const QString& line : window->mMoLog->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const qsizetype arrow = line.indexOf(QLatin1String(" -> "));
-        const QString text = arrow < 0 ? line : line.mid(arrow + 4);
-        // The run's closing report (summary, files of rejected lines) is tested on its own.
-        if (!text.startsWith(u"Özet : ") && !text.startsWith(u"Hatalı Satırlar : ") &&
-            !text.startsWith(u"Hata Listesi : "))
-            texts << text;
-    }
-    return texts;
+    return test::runLogTexts(window->mMoLog);
 }
 
 void tst_StokFiyatImport::setItemChecked(const QString& parameter, bool checked)

@@ -158,4 +158,25 @@ QStringList logTexts(const QPlainTextEdit* log)
     return texts;
 }
 
+QStringList runLogTexts(const QPlainTextEdit* log)
+{
+    QStringList texts = logTexts(log);
+    texts.removeIf([](const QString& text) {
+        return text.startsWith(u"Özet : ") || text.startsWith(u"Hatalı Satırlar : ") ||
+               text.startsWith(u"Hata Listesi : ");
+    });
+    return texts;
+}
+
+QStringList withTimesAsN(QStringList texts)
+{
+    static const QRegularExpression seconds(QStringLiteral("^(Özet : .*, Süre )\\d+,\\d( sn)"));
+    static const QRegularExpression rate(QStringLiteral("^(Özet : .*, )\\d+( Satır/sn)$"));
+    for (QString& text : texts) {
+        text.replace(seconds, QStringLiteral("\\1N\\2"));
+        text.replace(rate, QStringLiteral("\\1N\\2"));
+    }
+    return texts;
+}
+
 } // namespace kelvra::test

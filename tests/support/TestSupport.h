@@ -81,5 +81,10 @@ private:
 
 // The texts of a window's log, each without its leading date, time and " -> ".
 QStringList logTexts(const QPlainTextEdit* log);
+// The same without the run's closing report (its summary line and the names of the reject files), which the tests
+// of the report check on their own.
+QStringList runLogTexts(const QPlainTextEdit* log);
+// The texts with the figures of time in a summary line (its seconds and lines per second) made "N".
+QStringList withTimesAsN(QStringList texts);
 
 } // namespace kelvra::test
