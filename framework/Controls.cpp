@@ -105,4 +105,14 @@ DateEdit::DateEdit(QWidget* parent) : QDateEdit(parent)
     calendarWidget()->setLocale(QLocale());
 }
 
+QLabel* boldLabel(const QString& name, const QString& caption, QWidget* parent)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    return label;
+}
+
 } // namespace kelvra

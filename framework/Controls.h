@@ -4,6 +4,7 @@
 // wraps and may carry a glyph above it.
 
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -56,5 +57,8 @@ public:
 // The locale's date separator: the first character of its short date format that belongs to no day, month or
 // year field.
 QString dateSeparator(const QLocale& locale);
+
+// A label in the bold font the windows' labels have.
+QLabel* boldLabel(const QString& name, const QString& caption, QWidget* parent);
 
 } // namespace kelvra

@@ -1,5 +1,7 @@
 #include "framework/PreviewDialog.h"
 
+#include "framework/Controls.h"
+
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -36,16 +38,6 @@ protected:
 private:
     const InputPreview* m_preview;
 };
-
-QLabel* boldLabel(const QString& name, const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    return label;
-}
 
 } // namespace
 

@@ -134,15 +134,7 @@ ToolWindow::~ToolWindow()
         m_clearReference();
 }
 
-QLabel* ToolWindow::makeLabel(const QString& name, const QString& caption)
-{
-    auto* label = new QLabel(caption, this);
-    label->setObjectName(name);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    return label;
-}
+QLabel* ToolWindow::makeLabel(const QString& name, const QString& caption) { return boldLabel(name, caption, this); }
 
 void ToolWindow::buildCommonControls()
 {

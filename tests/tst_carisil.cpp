@@ -24,19 +24,6 @@ const QString ambiguous = QStringLiteral("Girmiş Olduğunuz Grup/Özel Kod İle
 const QString confirmation =
     QStringLiteral("Seçilen Gruba Ait Stok Bilgileri Silinecektir. İşleme Başlamak İstiyor musunuz?");
 
-// Five customers of the group KURUMSAL, one of TOPTAN, one without a group; K1 and K2 carry special code 3
-// "BÖLGE", K3 and T1 special code 4 "BÖLGE" (the same text under another number).
-const char* const customersSql = R"(
-    INSERT INTO tbl_cari (carikodu, cariadi, cari_grup_id)
-    SELECT k, 'CARİ ' || k, (SELECT id FROM tbl_cari_grup WHERE grupadi = 'KURUMSAL')
-    FROM unnest(ARRAY['K1', 'K2', 'K3', 'K4', 'K5']) k;
-    INSERT INTO tbl_cari (carikodu, cariadi, cari_grup_id)
-    VALUES ('T1', 'TOPTANCI', (SELECT id FROM tbl_cari_grup WHERE grupadi = 'TOPTAN')), ('N1', 'GRUPSUZ', NULL);
-    INSERT INTO tbl_ozel_kod (tur, no, kod) VALUES ('C', 3, 'BÖLGE'), ('C', 4, 'BÖLGE');
-    INSERT INTO tbl_cari_ozel_kod (cari_id, no, ozel_kod_id)
-    SELECT c.id, o.no, o.id FROM tbl_cari c JOIN tbl_ozel_kod o ON o.tur = 'C' AND o.kod = 'BÖLGE'
-    WHERE (o.no = 3 AND c.carikodu IN ('K1', 'K2')) OR (o.no = 4 AND c.carikodu IN ('K3', 'T1'));
-)";
 
 const QString stopQuestion = QStringLiteral("Çalışan Silme İşlemi Durdurulsun mu?");
 const QString dryRunEnd = QStringLiteral("Deneme Çalıştırması: Veri Tabanına Hiçbir Şey Yazılmadı.");
@@ -317,7 +304,7 @@ void tst_CariSil::keysAndCodeKindEmptyTheId()
 {
     QFETCH(QString, action);
     QFETCH(bool, emptied);
-    db->query(customersSql);
+    db->query(test::customersOfGroupsSql);
     openWindow();
     lookUp(0, QStringLiteral("KURUMSAL"));
     const QString id = window->edtGrupOzelKodID->text();
@@ -362,7 +349,7 @@ void tst_CariSil::runDeletesTheCustomersOfTheCodeAndNoOther()
     QFETCH(int, kind);
     QFETCH(QString, name);
     QFETCH(QString, left);
-    db->query(customersSql);
+    db->query(test::customersOfGroupsSql);
     openWindow();
     lookUp(kind, name);
     window->btnStart->click();
@@ -384,7 +371,7 @@ void tst_CariSil::runDeletesTheCustomersOfTheCodeAndNoOther()
 
 void tst_CariSil::listingWithoutRows()
 {
-    db->query(customersSql);
+    db->query(test::customersOfGroupsSql);
     openWindow();
     lookUp(0, QStringLiteral("AKARYAKIT"));
     window->lblInfo->setText(QStringLiteral("önceki çalışma"));
@@ -401,7 +388,7 @@ void tst_CariSil::listingWithoutRows()
 void tst_CariSil::listingFailureEndsTheRun()
 {
     // The group is removed between the lookup and the start: the listing refuses its ID.
-    db->query(customersSql);
+    db->query(test::customersOfGroupsSql);
     openWindow();
     lookUp(0, QStringLiteral("PERAKENDE"));
     const QString id = window->edtGrupOzelKodID->text();
@@ -417,7 +404,7 @@ void tst_CariSil::listingFailureEndsTheRun()
 void tst_CariSil::failureOnTheThirdOfFiveRowsKeepsTheRest()
 {
     // K3 stands in an opening-balance document, which the reference database does not let go.
-    db->query(customersSql);
+    db->query(test::customersOfGroupsSql);
     db->query("INSERT INTO tbl_devir_main (belgekodu, belgetarihi, islemtipi) VALUES ('DEVIR_1', '2020-04-27', 0);"
               "INSERT INTO tbl_devir_detay (devir_id, cari_id, bakiye) "
               "SELECT m.id, c.id, 100 FROM tbl_devir_main m, tbl_cari c WHERE c.carikodu = 'K3'");
@@ -452,7 +439,7 @@ void tst_CariSil::checksInTheirOrder()
 {
     QFETCH(QString, refusal);
     QFETCH(QString, message);
-    db->query(customersSql);
+    db->query(test::customersOfGroupsSql);
     openWindow();
     if (refusal != QLatin1String("user") && refusal != QLatin1String("id"))
         lookUp(0, QStringLiteral("KURUMSAL"));
@@ -476,7 +463,7 @@ void tst_CariSil::checksInTheirOrder()
 
 void tst_CariSil::nothingReconnectsTheLinkDuringARun()
 {
-    db->query(customersSql);
+    db->query(test::customersOfGroupsSql);
     openWindow();
     lookUp(0, QStringLiteral("KURUMSAL"));
 
@@ -553,7 +540,7 @@ void tst_CariSil::stopAndDryRunControls()
 
 void tst_CariSil::stopAfterTwoRowsKeepsTheRest()
 {
-    db->query(customersSql);
+    db->query(test::customersOfGroupsSql);
     openWindow();
     lookUp(0, QStringLiteral("KURUMSAL"));
 
@@ -604,7 +591,7 @@ void tst_CariSil::closingDuringARun()
     QFETCH(bool, stop);
     QFETCH(QString, left);
     QFETCH(QStringList, logged);
-    db->query(customersSql);
+    db->query(test::customersOfGroupsSql);
     openWindow();
     lookUp(0, QStringLiteral("KURUMSAL"));
     QPointer<TfrmCariSil> alive(window);
@@ -649,7 +636,7 @@ void tst_CariSil::dryRunListsAndDeletesNothing()
     QFETCH(QString, name);
     QFETCH(QStringList, codes);
     QFETCH(bool, procedureGone);
-    db->query(customersSql);
+    db->query(test::customersOfGroupsSql);
     if (procedureGone)
         db->query(R"(DROP FUNCTION "SP_CARI_MAIN_IMPORT_DELETE")");
     openWindow();
@@ -695,7 +682,7 @@ void tst_CariSil::dryRunListsAndDeletesNothing()
 
 void tst_CariSil::dryRunWithoutRows()
 {
-    db->query(customersSql);
+    db->query(test::customersOfGroupsSql);
     openWindow();
     lookUp(0, QStringLiteral("AKARYAKIT"));
     window->chkDeneme->setChecked(true);

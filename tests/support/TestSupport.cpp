@@ -148,6 +148,19 @@ QStringList ScriptedBoxes::texts() const
     return out;
 }
 
+const char* const customersOfGroupsSql = R"(
+    INSERT INTO tbl_cari (carikodu, cariadi, cari_grup_id)
+    SELECT k, 'CARİ ' || k, (SELECT id FROM tbl_cari_grup WHERE grupadi = 'KURUMSAL')
+    FROM unnest(ARRAY['K1', 'K2', 'K3', 'K4', 'K5']) k;
+    INSERT INTO tbl_cari (carikodu, cariadi, cari_grup_id)
+    VALUES ('T1', 'TOPTANCI', (SELECT id FROM tbl_cari_grup WHERE grupadi = 'TOPTAN')), ('N1', 'GRUPSUZ', NULL);
+    INSERT INTO tbl_ozel_kod (tur, no, kod) VALUES ('C', 3, 'BÖLGE'), ('C', 4, 'BÖLGE');
+    INSERT INTO tbl_cari_ozel_kod (cari_id, no, ozel_kod_id)
+    SELECT c.id, o.no, o.id FROM tbl_cari c JOIN tbl_ozel_kod o ON o.tur = 'C' AND o.kod = 'BÖLGE'
+    WHERE (o.no = 3 AND c.carikodu IN ('K1', 'K2')) OR (o.no = 4 AND c.carikodu IN ('K3', 'T1'));
+)";
+
+
 QStringList logTexts(const QPlainTextEdit* log)
 {
     QStringList texts;

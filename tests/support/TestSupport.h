@@ -79,6 +79,10 @@ private:
     MessageBoxes* m_previous;
 };
 
+// Customers for the deletion and batch tests: five of the group KURUMSAL, one of TOPTAN, one without a group;
+// K1 and K2 carry special code 3 "BÖLGE", K3 and T1 special code 4 "BÖLGE" (the same text under another number).
+extern const char* const customersOfGroupsSql;
+
 // The texts of a window's log, each without its leading date, time and " -> ".
 QStringList logTexts(const QPlainTextEdit* log);
 // The same without the run's closing report (its summary line and the names of the reject files), which the tests
