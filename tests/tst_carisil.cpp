@@ -610,7 +610,8 @@ void tst_CariSil::closingDuringARun()
 
     // Either way the window closes once the run has ended, without asking again.
     QVERIFY(!alive.isNull());
-    QTRY_VERIFY(!window->isVisible());
+    // (The wait delivers the window's deferred deletion too.)
+    QTRY_VERIFY(alive.isNull() || !alive->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(alive.isNull());
     window = nullptr;
