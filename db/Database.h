@@ -31,6 +31,21 @@ private:
     int m_nativeCode;
 };
 
+// A batch of calls that failed: the call that failed when the server named it, -1 when it did not (the calls
+// before a named one succeeded).
+class BatchError : public DbError
+{
+public:
+    BatchError(const DbError& error, int failedCall)
+        : DbError(error.message(), error.sqlState(), error.nativeCode()), m_failedCall(failedCall)
+    {
+    }
+    int failedCall() const noexcept { return m_failedCall; }
+
+private:
+    int m_failedCall;
+};
+
 class Dialect;
 class OdbcConnection;
 class Statement;
@@ -90,6 +105,7 @@ struct Parameter
     QString name; // with its "@"; the return value is "@RETURN_VALUE"
     Direction direction = Direction::Input;
     int sqlType = 0; // SQL_* data type as reported
+    QString typeName; // the server's name of its type, as reported
     int columnSize = 0;
     int decimalDigits = 0;
     QVariant value; // invalid until assigned: QString, qint32, quint8 or bool
@@ -154,6 +170,22 @@ public:
     QVariant read(const QString& name) const;
     qint32 readInt32(const QString& name) const;
 
+    // Batches: instead of executing, a line's call is queued with the values assigned since the last execution
+    // (which are then forgotten, as execute forgets them); executeQueued sends every queued call to the server in
+    // one trip, in queue order.
+    void queue();
+    int queuedCount() const { return int(m_queued.size()); }
+    // Sets the savepoint and runs the queued calls after it in one trip. A failing call throws BatchError and
+    // leaves the transaction to be rolled back to the savepoint; what the calls before it wrote is then gone.
+    // The queue stays until clearQueued.
+    void executeQueued(const QString& savepoint);
+    // "@RETURN_VALUE" as queued call i left it, after executeQueued succeeded (or, for the calls before a
+    // failing one the server named, failed).
+    void selectQueued(int i);
+    // Assigns the values of queued call i again, as they were queued, so that execute runs that call alone.
+    void assignQueued(int i);
+    void clearQueued() noexcept;
+
     // Runs the procedure and fetches its first row set whole; the current row is the first.
     void open();
     int rowCount() const;
@@ -170,6 +202,7 @@ private:
     int findIndex(const QString& name) const;
     void assign(const QString& name, QVariant value);
     void fetchParameters();
+    void runQueued(const QString& savepoint);
     // Runs the call with the assigned values; leaves the statement positioned on its first row set.
     Statement& run();
     void releaseHandles() noexcept override;
@@ -181,6 +214,13 @@ private:
     QList<int> m_assigned; // indexes into m_parameters assigned for the next execution, in assignment order
     struct Rows;
     std::unique_ptr<Rows> m_rows;
+    struct Queued
+    {
+        QList<int> assigned; // as m_assigned held them
+        QList<QVariant> values;
+        QVariant result;     // "@RETURN_VALUE" after the trip
+    };
+    QList<Queued> m_queued;
     struct Prepared;
     QList<Prepared*> m_prepared; // one prepared statement per set of assigned names, most recent first
 };

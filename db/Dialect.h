@@ -5,11 +5,31 @@
 // A dialect builds call texts only from names the server reported, quoted by the server's rules; values are
 // always bound parameters.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <memory>
 
 namespace kelvra::db {
+
+// One call of a batch: the parameters it sends, by name, with their values (QString, qint32, quint8 or bool).
+struct BatchCall
+{
+    QStringList names;
+    QStringList types; // the server's names of the parameters' types, as the catalog reported them
+    QList<QVariant> values;
+};
+
+// How the outcome of a batch comes back.
+enum class BatchResults {
+    // One row per call, in call order, over the row sets of the text, the return value in its first column; the
+    // first failing call fails the trip.
+    RowPerCall,
+    // After the procedures' own row sets, one last row set of (call, return value, message) rows: one per call
+    // that succeeded, and one with a message for the call that failed, after which no call ran.
+    OutcomeRows,
+};
 
 class Dialect
 {
@@ -33,6 +53,15 @@ public:
     virtual QString rollbackToSavepoint(const QString& name) const = 0;
     // Empty when the server has nothing to release.
     virtual QString releaseSavepoint(const QString& name) const = 0;
+
+    // The text that runs the calls of schema.procedure one after another in one trip to the server. It first
+    // sets the savepoint, so that the caller can go back to the state before the first call when one fails; the
+    // values are literals quoted by the server's rules, and each call names only its own parameters.
+    virtual QString batchText(const QString& schema, const QString& procedure, const QList<BatchCall>& calls,
+                              bool returnsValue, const QString& savepoint) const = 0;
+    virtual BatchResults batchResults() const = 0;
+    // A value as the server reads it from a literal: the same conversions as for a bound value of that type.
+    virtual QString literal(const QVariant& value) const = 0;
 
     // The server's own message out of one diagnostic text of the driver.
     virtual QString serverMessage(const QString& driverText) const;

@@ -4,6 +4,7 @@
 #include "db/Dialect.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace kelvra::db {
@@ -406,6 +407,7 @@ void ProcedureCommand::prepare(const QString& procedureName)
     m_procedureName = procedureName;
     m_parameters.clear();
     m_assigned.clear();
+    m_queued.clear();
     m_schema.clear();
     m_catalogName.clear();
     try {
@@ -471,6 +473,7 @@ void ProcedureCommand::fetchParameters()
         default: continue; // result columns are not parameters
         }
         parameter.sqlType = row[5].toInt();
+        parameter.typeName = row[6];
         parameter.columnSize = row[7].toInt();
         parameter.decimalDigits = row[9].toInt();
         found.push_back({row[17].toInt(), parameter});
@@ -642,6 +645,154 @@ void ProcedureCommand::execute()
     // A row set the procedure returns is discarded, with any further results.
     statement.closeCursor();
 }
+
+void ProcedureCommand::queue()
+{
+    Queued call;
+    call.assigned = m_assigned;
+    call.values.reserve(m_assigned.size());
+    for (int i : std::as_const(m_assigned))
+        call.values << m_parameters[i].value;
+    m_queued.append(std::move(call));
+    m_assigned.clear();
+}
+
+void ProcedureCommand::executeQueued(const QString& savepoint)
+{
+    close();
+    try {
+        runQueued(savepoint);
+    } catch (const BatchError&) {
+        throw;
+    } catch (const DbError& e) {
+        // A link that is gone fails the trip as it would each of its calls.
+        throw BatchError(e, -1);
+    }
+}
+
+void ProcedureCommand::runQueued(const QString& savepoint)
+{
+    Connection& link = connection();
+    OdbcConnection& odbc = link.odbc();
+    const Dialect& dialect = link.dialect();
+    const int r = findIndex(returnValueName);
+    QString text;
+    try {
+        if (m_catalogName.isEmpty())
+            throw DbError(notFound(m_componentName, QStringLiteral("Procedure"), m_procedureName));
+        QList<BatchCall> calls;
+        calls.reserve(m_queued.size());
+        for (const Queued& queued : std::as_const(m_queued)) {
+            // As execute sends them: the input parameters assigned, in list order.
+            QList<int> order;
+            for (qsizetype n = 0; n < queued.assigned.size(); ++n) {
+                const Parameter::Direction direction = m_parameters[queued.assigned[n]].direction;
+                if (direction == Parameter::Direction::Input || direction == Parameter::Direction::InputOutput)
+                    order << int(n);
+            }
+            std::sort(order.begin(), order.end(),
+                      [&](int a, int b) { return queued.assigned[a] < queued.assigned[b]; });
+            BatchCall call;
+            for (int n : std::as_const(order)) {
+                call.names << m_parameters[queued.assigned[n]].name;
+                call.types << m_parameters[queued.assigned[n]].typeName;
+                call.values << queued.values[n];
+            }
+            calls << call;
+        }
+        text = dialect.batchText(m_schema, m_catalogName, calls, r >= 0, savepoint);
+    } catch (const DbError& e) {
+        // Nothing was sent: the savepoint is set on its own, so that the caller goes back to it as after any
+        // failed batch, and each call then fails as it would alone.
+        link.setSavepoint(savepoint);
+        throw BatchError(e, -1);
+    }
+
+    Statement statement(odbc);
+    // The values are literals: nothing in them is an escape clause of the driver's.
+    SQLSetStmtAttr(statement.handle(), SQL_ATTR_NOSCAN, reinterpret_cast<SQLPOINTER>(SQL_NOSCAN_ON), 0);
+    // The time-out is per call, as a call on its own would have it.
+    const qint64 timeout = qint64(m_commandTimeout) * std::max<qint64>(1, m_queued.size());
+    statement.setTimeout(int(std::min<qint64>(timeout, std::numeric_limits<int>::max())));
+    for (Queued& queued : m_queued)
+        queued.result = QVariant();
+    auto readInteger = [&statement]() {
+        SQLINTEGER result = 0;
+        SQLLEN indicator = 0;
+        statement.check(SQLGetData(statement.handle(), 1, SQL_C_SLONG, &result, 0, &indicator),
+                        QStringLiteral("SQLGetData"));
+        return indicator == SQL_NULL_DATA ? QVariant() : QVariant(qint32(result));
+    };
+    const DbError incomplete(m_componentName + QLatin1String(": Toplu çağrının sonucu eksik."));
+    try {
+        statement.check(SQLExecDirectW(statement.handle(), const_cast<SQLWCHAR*>(wide(text)), SQL_NTS),
+                        m_procedureName);
+        if (dialect.batchResults() == BatchResults::RowPerCall) {
+            bool found = statement.firstResultWithColumns();
+            qsizetype call = 0;
+            while (found && call < m_queued.size()) {
+                SQLRETURN rc = SQL_NO_DATA;
+                while (call < m_queued.size() && SQL_SUCCEEDED(rc = SQLFetch(statement.handle()))) {
+                    if (r >= 0)
+                        m_queued[call].result = readInteger();
+                    ++call;
+                }
+                if (call < m_queued.size())
+                    statement.check(rc, QStringLiteral("SQLFetch"));
+                found = statement.nextResultWithColumns();
+            }
+            if (call < m_queued.size())
+                throw incomplete;
+            // Whatever follows (the release of the savepoint) must have succeeded too.
+            while (found)
+                found = statement.nextResultWithColumns();
+        } else {
+            // The outcome is the last row set; the procedures' own row sets before it are passed over.
+            QStringList columns;
+            QList<QStringList> rows;
+            for (bool found = statement.firstResultWithColumns(); found; found = statement.nextResultWithColumns())
+                statement.fetchAll(columns, rows);
+            int done = 0;
+            for (const QStringList& row : std::as_const(rows)) {
+                if (row.size() < 3)
+                    throw incomplete;
+                const int call = row[0].toInt();
+                if (call < 0 || call >= m_queued.size())
+                    throw incomplete;
+                if (!row[2].isNull())
+                    throw BatchError(DbError(row[2]), call);
+                m_queued[call].result = row[1].isNull() ? QVariant() : QVariant(qint32(row[1].toInt()));
+                ++done;
+            }
+            if (done != m_queued.size())
+                throw incomplete;
+        }
+    } catch (const BatchError&) {
+        statement.closeCursor();
+        throw;
+    } catch (const DbError& e) {
+        statement.closeCursor();
+        throw BatchError(e, -1);
+    }
+    statement.closeCursor();
+}
+
+void ProcedureCommand::selectQueued(int i)
+{
+    const int r = findIndex(returnValueName);
+    if (r >= 0)
+        m_parameters[r].value = m_queued[i].result.isValid() ? m_queued[i].result : QVariant(qint32(0));
+}
+
+void ProcedureCommand::assignQueued(int i)
+{
+    const Queued& queued = m_queued[i];
+    for (qsizetype n = 0; n < queued.assigned.size(); ++n)
+        m_parameters[queued.assigned[n]].value = queued.values[n];
+    m_assigned = queued.assigned;
+}
+
+void ProcedureCommand::clearQueued() noexcept { m_queued.clear(); }
 
 QVariant ProcedureCommand::read(const QString& name) const { return find(name).value; }
 
