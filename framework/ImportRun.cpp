@@ -8,6 +8,8 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace kelvra {
 
@@ -25,6 +27,7 @@ QString trimmedOfControls(const QString& text)
 }
 
 const QString lineSavepoint = QStringLiteral("kelvra_line");
+const QString batchSavepoint = QStringLiteral("kelvra_batch");
 
 // Creates a file that does not exist yet; false when the name is taken. Never replaces a file.
 bool writeNewFile(const QString& path, const QByteArray& bytes)
@@ -235,61 +238,84 @@ void ImportRun::runLines()
     const int n = int(m_input.lineCount());
     const bool bar = m_profile.progress == ProgressStyle::Bar;
     // A dry run goes through every line, each on its own, whatever the tool's mode.
-    const bool eachLineAtomic = m_profile.mode == TransactionMode::SkipFailingLines || m_dryRun;
+    m_eachLineAtomic = m_profile.mode == TransactionMode::SkipFailingLines || m_dryRun;
+    // An afterExecute step that fails a line would come after the trip ran the lines behind it, which a run
+    // whose lines each stand alone must not keep: such a run goes one trip per line.
+    m_batched = !m_profile.lineByLine && !(m_profile.afterExecute && m_eachLineAtomic);
+    m_pending.clear();
+    m_spDo.clearQueued();
     m_linesStarted = true;
     QStringList fields;
     for (int k = 0; k < n; ++k) {
+        const bool pump = bar ? k % 100 == 0 : k % 50 == 0;
+        // The lines bound since the last pump go to the server before the next: what the technician changes
+        // while messages are pumped applies from the following line on, and a server that went away in the
+        // meantime is met by the lines after it.
+        if (pump && !sendPending())
+            return;
+        if (m_batched) {
+            Pending pending;
+            pending.line = k;
+            m_pending.append(pending);
+        }
+        // The bar moves as a line is bound, before its trip, as a window may act on each step.
         if (bar) {
             m_host.progressBarStep();
-            if (k % 100 == 0)
+            if (pump)
                 m_host.processMessages();
-        } else if (k % 50 == 0) {
+        } else if (pump) {
             m_host.setLineCounter(QStringLiteral("%1 / %2").arg(k).arg(n));
             m_host.processMessages();
         }
         if (m_host.stopRequested()) {
-            stopRun();
+            // The lines before the stop are reported first, a failure among them ending the run as it would have.
+            if (sendPending())
+                stopRun();
             return;
         }
-        ++m_read;
         const QString line = m_input.line(k).toString();
         splitFields(line, fields);
-        // A line without fields would send the procedure nothing from the file: it is skipped, not executed.
+        if (!m_batched) {
+            ++m_read;
+            // A line without fields would send the procedure nothing from the file: it is skipped, not executed.
+            if (fields.isEmpty()) {
+                ++m_empty;
+                continue;
+            }
+            if (!runSingleLine(k, line, fields))
+                return;
+            continue;
+        }
+        Pending& pending = m_pending.last();
         if (fields.isEmpty()) {
-            ++m_empty;
+            pending.kind = Pending::Kind::Empty;
             continue;
         }
         try {
-            if (eachLineAtomic)
-                m_conn.setSavepoint(lineSavepoint);
-            const bool executed = runLine(k, line, fields);
-            if (eachLineAtomic)
-                m_conn.releaseSavepoint(lineSavepoint);
-            ++(executed ? m_executed : m_tooLong);
-        } catch (const Error& e) {
-            m_rejected.append({k, e.message()});
-            m_host.log(QStringLiteral("Hata : ") + e.message());
-            m_host.log(QStringLiteral("Satır : ") + line);
-            if (eachLineAtomic) {
-                // The failing line leaves none of its writes behind; the lines before it stay.
-                try {
-                    m_conn.rollbackToSavepoint(lineSavepoint);
-                    continue;
-                } catch (const Error& lost) {
-                    // The transaction cannot go on (the connection dropped, or the server will not go back to
-                    // the line's start): nothing of the run is committed, and the run must not look finished.
-                    m_host.log(QStringLiteral("Hata : ") + lost.message());
-                    failRun(lost.message());
-                    endLog(0);
-                    return;
-                }
+            LineContext context{*this, k, line, fields, m_spDo};
+            m_spDo.close();
+            pending.skipped = bindLine(context);
+            if (pending.skipped.isEmpty()) {
+                m_spDo.queue();
+                pending.call = m_spDo.queuedCount() - 1;
+                pending.data = context.data;
+                pending.kind = Pending::Kind::Call;
+            } else {
+                pending.kind = Pending::Kind::Skipped;
             }
-            beforeRollback(QStringLiteral("Hata : ") + e.message());
-            failRun(e.message());
-            endLog(0);
-            return;
+        } catch (const Error&) {
+            // A step failed before anything of the line was sent: the lines before it are sent and reported,
+            // then the line runs on its own, its steps failing again as they did.
+            pending.kind = Pending::Kind::NotRead;
+            if (!sendPending())
+                return;
+            ++m_read;
+            if (!runSingleLine(k, line, fields))
+                return;
         }
     }
+    if (!sendPending())
+        return;
     // The boundary after the last line: a stop asked for during it still writes nothing.
     if (m_host.stopRequested()) {
         stopRun();
@@ -299,6 +325,139 @@ void ImportRun::runLines()
         finishDryRun();
     else
         finish();
+}
+
+bool ImportRun::runSingleLine(int k, const QString& line, QStringList& fields)
+{
+    try {
+        if (m_eachLineAtomic)
+            m_conn.setSavepoint(lineSavepoint);
+        const bool executed = runLine(k, line, fields);
+        if (m_eachLineAtomic)
+            m_conn.releaseSavepoint(lineSavepoint);
+        ++(executed ? m_executed : m_tooLong);
+        return true;
+    } catch (const Error& e) {
+        return lineFailed(k, line, e);
+    }
+}
+
+bool ImportRun::lineFailed(int k, const QString& line, const Error& e)
+{
+    m_rejected.append({k, e.message()});
+    m_host.log(QStringLiteral("Hata : ") + e.message());
+    m_host.log(QStringLiteral("Satır : ") + line);
+    if (m_eachLineAtomic) {
+        // The failing line leaves none of its writes behind; the lines before it stay.
+        try {
+            m_conn.rollbackToSavepoint(lineSavepoint);
+            return true;
+        } catch (const Error& lost) {
+            // The transaction cannot go on (the connection dropped, or the server will not go back to the line's
+            // start): nothing of the run is committed, and the run must not look finished.
+            m_host.log(QStringLiteral("Hata : ") + lost.message());
+            failRun(lost.message());
+            endLog(0);
+            return false;
+        }
+    }
+    beforeRollback(QStringLiteral("Hata : ") + e.message());
+    failRun(e.message());
+    endLog(0);
+    return false;
+}
+
+bool ImportRun::sendPending()
+{
+    if (m_pending.isEmpty())
+        return true;
+    const QList<Pending> pending = std::exchange(m_pending, {});
+    bool replay = false;
+    std::optional<db::BatchError> unrecoverable;
+    if (m_spDo.queuedCount() > 0) {
+        try {
+            m_spDo.executeQueued(batchSavepoint);
+        } catch (const db::BatchError& e) {
+            try {
+                // Back to before the trip; its lines then run one at a time, each as it would have alone.
+                m_conn.rollbackToSavepoint(batchSavepoint);
+                replay = true;
+            } catch (const Error&) {
+                // The server cannot go back (the connection dropped): the call it named failed, or, when it named
+                // none, the first; the run ends there.
+                unrecoverable = e;
+            }
+        }
+    }
+    const int failedCall = unrecoverable ? std::max(0, unrecoverable->failedCall()) : -1;
+    bool goOn = true;
+    for (const Pending& p : pending) {
+        if (p.kind == Pending::Kind::NotRead)
+            continue;
+        ++m_read;
+        if (p.kind == Pending::Kind::Empty) {
+            ++m_empty;
+            continue;
+        }
+        if (p.kind == Pending::Kind::Skipped) {
+            m_host.log(p.skipped);
+            ++m_tooLong;
+            continue;
+        }
+        if (replay) {
+            goOn = replayLine(p.line, p.call, p.data);
+        } else if (unrecoverable && p.call >= failedCall) {
+            goOn = lineFailed(p.line, m_input.line(p.line).toString(), *unrecoverable);
+        } else {
+            m_spDo.selectQueued(p.call);
+            try {
+                afterExecute(p.line, p.data);
+                ++m_executed;
+            } catch (const Error& e) {
+                goOn = lineFailed(p.line, m_input.line(p.line).toString(), e);
+            }
+        }
+        if (!goOn)
+            break;
+    }
+    m_spDo.clearQueued();
+    if (replay && goOn) {
+        try {
+            m_conn.releaseSavepoint(batchSavepoint);
+        } catch (const Error&) {
+            // A link that cannot release it fails the next line or the commit.
+        }
+    }
+    return goOn;
+}
+
+bool ImportRun::replayLine(int k, int call, const QVariant& data)
+{
+    try {
+        if (m_eachLineAtomic)
+            m_conn.setSavepoint(lineSavepoint);
+        m_spDo.close();
+        m_spDo.assignQueued(call);
+        m_spDo.execute();
+        afterExecute(k, data);
+        if (m_eachLineAtomic)
+            m_conn.releaseSavepoint(lineSavepoint);
+        ++m_executed;
+        return true;
+    } catch (const Error& e) {
+        return lineFailed(k, m_input.line(k).toString(), e);
+    }
+}
+
+void ImportRun::afterExecute(int k, const QVariant& data)
+{
+    if (!m_profile.afterExecute)
+        return;
+    const QString line = m_input.line(k).toString();
+    QStringList fields;
+    splitFields(line, fields);
+    LineContext context{*this, k, line, fields, m_spDo, data};
+    m_profile.afterExecute(context);
 }
 
 void ImportRun::beforeRollback(const QString& info)
@@ -402,18 +561,17 @@ void ImportRun::writeRejects()
     }
 }
 
-bool ImportRun::runLine(int k, const QString& text, QStringList& fields)
+QString ImportRun::bindLine(LineContext& line)
 {
-    LineContext line{*this, k, text, fields, m_spDo};
-    m_spDo.close();
     if (m_profile.beforeColumns)
         m_profile.beforeColumns(line);
-    const qsizetype columns = std::min<qsizetype>(fields.size(), ParameterOrder::slotCount);
+    const qsizetype columns = std::min<qsizetype>(line.fields.size(), ParameterOrder::slotCount);
     for (qsizetype i = 0; i < columns; ++i) {
         const QString& parameter = m_order.names[i];
         if (parameter.isEmpty())
             continue;
-        QString value = columnText(m_profile, parameter, fields[i], m_host.groupingSymbol(), m_host.decimalSymbol());
+        QString value =
+            columnText(m_profile, parameter, line.fields[i], m_host.groupingSymbol(), m_host.decimalSymbol());
         if (m_profile.columnValue)
             m_profile.columnValue(line, parameter, value);
         m_spDo.setText(parameter, value);
@@ -423,12 +581,23 @@ bool ImportRun::runLine(int k, const QString& text, QStringList& fields)
         if (!skipped.isEmpty()) {
             // Nothing the skipped line assigned may reach the procedure with a later, shorter line.
             m_spDo.discardAssigned();
-            m_host.log(skipped);
-            return false;
+            return skipped;
         }
     }
     if (m_profile.beforeExecute)
         m_profile.beforeExecute(line);
+    return QString();
+}
+
+bool ImportRun::runLine(int k, const QString& text, QStringList& fields)
+{
+    LineContext line{*this, k, text, fields, m_spDo};
+    m_spDo.close();
+    const QString skipped = bindLine(line);
+    if (!skipped.isEmpty()) {
+        m_host.log(skipped);
+        return false;
+    }
     m_spDo.execute();
     if (m_profile.afterExecute)
         m_profile.afterExecute(line);

@@ -82,6 +82,9 @@ struct LineContext
     const QString& line;   // as read
     const QStringList& fields;
     db::ProcedureCommand& spDo;
+    // What the tool's steps keep of this line for its afterExecute step. The run sends the calls of many lines
+    // in one trip, so a line's afterExecute comes after later lines were bound; this travels with the line.
+    QVariant data = {};
 };
 
 // What a tool supplies: its texts, rule, procedure, variant and the steps where it differs from the standard run.
@@ -96,6 +99,10 @@ struct ImportProfile
     ProgressStyle progress = ProgressStyle::Bar;
     bool beginBeforePrepare = false;
     bool hasInputFile = true;
+    // One trip to the server per line. Otherwise the calls of the lines between two message pumps go to the
+    // server in one trip, which only a tool whose per-line steps do nothing with the database but assign and
+    // read spDo's parameters allows; a failing trip is rolled back and its lines run again one at a time.
+    bool lineByLine = false;
     // "Ondalık ve Basamak Simgeleri Boş Geçilemez.!" after the user-code check.
     bool checkSymbols = false;
     // Which bound parameters get number normalisation; none when empty.
@@ -164,6 +171,19 @@ private:
     void runLines();
     // Executes line k; a failure is thrown as kelvra::Error. False when the tool's skipLine step skipped it.
     bool runLine(int k, const QString& line, QStringList& fields);
+    // The tool's steps up to the execution of a line; the skipLine step's log text when it skipped the line.
+    QString bindLine(LineContext& line);
+    // Line k on its own, with its savepoint when each line stands alone; false when the run ended there.
+    bool runSingleLine(int k, const QString& line, QStringList& fields);
+    // A failed line logged and, as the mode says, rolled back alone or with the whole run; false when the run
+    // ended there.
+    bool lineFailed(int k, const QString& line, const Error& e);
+    // The lines bound since the last trip: their calls go to the server in one trip, then the lines are
+    // reported in file order as a run of one trip per line would report them; false when the run ended there.
+    bool sendPending();
+    // A line of a failed trip, run alone with the values it was bound with.
+    bool replayLine(int k, int call, const QVariant& data);
+    void afterExecute(int k, const QVariant& data);
     void finish();
     void finishDryRun();
     void stopRun();
@@ -195,6 +215,20 @@ private:
     bool m_stopped = false;
     int m_read = 0, m_executed = 0, m_empty = 0, m_tooLong = 0;
     QList<Rejected> m_rejected;
+
+    // A line read since the last trip, waiting for it to be reported.
+    struct Pending
+    {
+        enum class Kind { NotRead, Empty, Skipped, Call };
+        int line = 0;
+        Kind kind = Kind::NotRead;
+        QString skipped;   // the skipLine step's log text
+        int call = -1;     // its call in spDo's queue
+        QVariant data;
+    };
+    QList<Pending> m_pending;
+    bool m_batched = false;
+    bool m_eachLineAtomic = false;
     QElapsedTimer m_timer;
     QDateTime m_runTime;
 };

@@ -1,6 +1,7 @@
 #include "framework/ImportRun.h"
 #include "support/LoopbackProxy.h"
 #include "support/TestSupport.h"
+#include "tools/untStokImport.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,8 +116,31 @@ private slots:
     void missingParametersAreNamedBeforeTheConfirmation_data();
     void missingParametersAreNamedBeforeTheConfirmation();
 
+    void batchedRunReportsFailingLinesAsLineByLine_data();
+    void batchedRunReportsFailingLinesAsLineByLine();
+    void batchGoesToTheServerInOneTripPerPump();
+    void batchCarriesEveryValueUnchanged();
+    void returnValueReadPerLineInsideABatch();
+    void stockImportReportsExistingItemsInFileOrder();
+    void lineReadsWhatTheLineBeforeWrote();
+    void stepFailingBeforeTheTripRunsAfterTheLinesBeforeIt();
+
 private:
     void writeInput(const QByteArray& bytes);
+    // What a run showed and left: everything the host saw, the rejected lines' files, the table.
+    struct Outcome
+    {
+        QStringList log, report, events;
+        QString info, rows;
+        int steps = 0;
+        QList<int> pumpedAtStep;
+        bool completed = false;
+    };
+    Outcome runOnce(bool lineByLine, const QString& table = QStringLiteral("t"));
+    void compareOutcomes(const Outcome& batched, const Outcome& lineByLine);
+    // Makes SP_T note the trip of each call; tripSizes then gives the calls per trip, in file order.
+    void recordTrips();
+    QString tripSizes() const;
     QString rows() const { return db->query("SELECT string_agg(k || '=' || v, ',' ORDER BY k) FROM t"); }
 
     std::unique_ptr<test::TestDatabase> db;
@@ -671,6 +695,302 @@ void tst_ImportRun::missingParametersAreNamedBeforeTheConfirmation()
     QCOMPARE(host.confirmations, (QStringList{host.confirmations.first(), profile.confirmation}));
     QCOMPARE(host.logLines, (QStringList{"Test Başladı", "Hata : spDo: Parameter '@YOK' not found", "Satır : a;1"}));
     QCOMPARE(rows(), QString());
+}
+
+tst_ImportRun::Outcome tst_ImportRun::runOnce(bool lineByLine, const QString& table)
+{
+    db->query("DELETE FROM " + table);
+    const RecordingHost before = host;
+    ImportProfile measured = profile;
+    measured.lineByLine = lineByLine;
+    ImportRun(measured, host, conn, *spDo).start();
+    Outcome outcome;
+    outcome.log = host.logLines;
+    for (const QString& line : std::as_const(host.report)) {
+        // The files' names hold the run's time: their contents stand for them.
+        if (line.startsWith(u"Hatalı Satırlar : ") || line.startsWith(u"Hata Listesi : ")) {
+            const QString path = line.section(QStringLiteral(" : "), 1);
+            QFile file(path);
+            outcome.report << line.section(QStringLiteral(" : "), 0, 0) + " : " +
+                                  QString::fromUtf8(file.open(QIODevice::ReadOnly) ? file.readAll() : "?");
+        } else {
+            outcome.report << withoutTimes(line);
+        }
+    }
+    outcome.events = host.events;
+    outcome.info = host.info;
+    outcome.rows = db->query(QStringLiteral("SELECT string_agg(k || '=' || v, ',' ORDER BY k) FROM ") + table);
+    outcome.steps = host.steps;
+    outcome.pumpedAtStep = host.pumpedAtStep;
+    outcome.completed = host.ended && host.ended->completed;
+    host = before;
+    return outcome;
+}
+
+void tst_ImportRun::compareOutcomes(const Outcome& batched, const Outcome& lineByLine)
+{
+    QCOMPARE(batched.log, lineByLine.log);
+    QCOMPARE(batched.report, lineByLine.report);
+    QCOMPARE(batched.events, lineByLine.events);
+    QCOMPARE(batched.info, lineByLine.info);
+    QCOMPARE(batched.rows, lineByLine.rows);
+    // The bar moves as lines are bound, ahead of their trip: a run that ends early has moved it further before
+    // it went back to 0, and each pump still comes at the same place.
+    QCOMPARE(batched.pumpedAtStep, lineByLine.pumpedAtStep);
+    if (lineByLine.completed)
+        QCOMPARE(batched.steps, lineByLine.steps);
+    QCOMPARE(batched.completed, lineByLine.completed);
+}
+
+void tst_ImportRun::batchedRunReportsFailingLinesAsLineByLine_data()
+{
+    QTest::addColumn<TransactionMode>("mode");
+    QTest::addColumn<ProgressStyle>("progress");
+    QTest::addColumn<bool>("dry");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QList<int>>("bad");
+    const auto aon = TransactionMode::AllOrNothing;
+    const auto skip = TransactionMode::SkipFailingLines;
+    const auto bar = ProgressStyle::Bar;
+    const auto counter = ProgressStyle::LineCounter;
+    // With the progress bar a trip holds the lines from one pump to the next: 0-99, 100-199, 200-249.
+    QTest::newRow("all or nothing: no failure") << aon << bar << false << 250 << QList<int>{};
+    QTest::newRow("all or nothing: the first line of the file") << aon << bar << false << 250 << QList<int>{0};
+    QTest::newRow("all or nothing: first in a batch") << aon << bar << false << 250 << QList<int>{100};
+    QTest::newRow("all or nothing: in the middle of a batch") << aon << bar << false << 250 << QList<int>{150};
+    QTest::newRow("all or nothing: last in a batch") << aon << bar << false << 250 << QList<int>{199};
+    QTest::newRow("all or nothing: last of the short last batch") << aon << bar << false << 250 << QList<int>{249};
+    QTest::newRow("skip failing lines: first, middle and last in batches")
+        << skip << bar << false << 250 << QList<int>{0, 1, 99, 100, 150, 199, 200, 249};
+    QList<int> wholeBatch;
+    for (int k = 100; k < 200; ++k)
+        wholeBatch << k;
+    QTest::newRow("skip failing lines: every line of a batch") << skip << bar << false << 250 << wholeBatch;
+    QTest::newRow("dry run: around a batch's edge") << aon << bar << true << 250 << QList<int>{99, 100, 249};
+    QTest::newRow("file shorter than a batch") << skip << bar << false << 7 << QList<int>{3};
+    // With the line counter a trip holds 50 lines: 0-49, 50-99, 100-119.
+    QTest::newRow("line counter, all or nothing: first in a batch") << aon << counter << false << 120 << QList<int>{50};
+    QTest::newRow("line counter, skip failing lines") << skip << counter << false << 120 << QList<int>{49, 50, 119};
+}
+
+void tst_ImportRun::batchedRunReportsFailingLinesAsLineByLine()
+{
+    QFETCH(TransactionMode, mode);
+    QFETCH(ProgressStyle, progress);
+    QFETCH(bool, dry);
+    QFETCH(int, lines);
+    QFETCH(QList<int>, bad);
+    profile.mode = mode;
+    profile.progress = progress;
+    host.dry = dry;
+    QByteArray file;
+    for (int k = 0; k < lines; ++k)
+        file += QString("k%1;%2\r\n").arg(k, 3, 10, QChar('0')).arg(bad.contains(k) ? "BAD" : "v").toLatin1();
+    writeInput(file);
+
+    const Outcome batched = runOnce(false);
+    const Outcome single = runOnce(true);
+    compareOutcomes(batched, single);
+    if (QTest::currentTestFailed())
+        return;
+
+    // And what that is: the first failing line ends an all-or-nothing run with nothing written; the other modes
+    // log every failing line and keep (or, dry, roll back) the rest.
+    const auto name = [](int k) { return QString("k%1").arg(k, 3, 10, QChar('0')); };
+    if (bad.isEmpty()) {
+        QCOMPARE(batched.log, (QStringList{"Test Başladı", "Aktarım Tamamlandı."}));
+        QCOMPARE(batched.rows.count('='), lines);
+    } else if (mode == TransactionMode::AllOrNothing && !dry) {
+        QCOMPARE(batched.log, (QStringList{"Test Başladı", "Hata : Geçersiz değer : " + name(bad[0]),
+                                           "Satır : " + name(bad[0]) + ";BAD"}));
+        QCOMPARE(batched.rows, QString());
+        QCOMPARE(batched.report.last(), summary(bad[0] + 1, 0, 0, 0, 1));
+    } else {
+        QStringList expected{"Test Başladı"};
+        for (int k : bad)
+            expected << "Hata : Geçersiz değer : " + name(k) << "Satır : " + name(k) + ";BAD";
+        expected << (dry ? "Deneme Çalıştırması: Veri Tabanına Hiçbir Şey Yazılmadı." : "Aktarım Tamamlandı.");
+        QCOMPARE(batched.log, expected);
+        QCOMPARE(batched.rows.count('='), dry ? 0 : lines - int(bad.size()));
+        QCOMPARE(batched.report.last(), summary(lines, dry ? 0 : lines - int(bad.size()), 0, 0, int(bad.size())));
+    }
+}
+
+void tst_ImportRun::recordTrips()
+{
+    // The server's statement time is that of the message from the client: one per trip.
+    db->query(R"(
+        CREATE TABLE trips (k varchar, at timestamptz);
+        CREATE OR REPLACE FUNCTION "SP_T"("@K" varchar DEFAULT NULL, "@V" varchar DEFAULT 'dflt',
+                                          "@N" varchar DEFAULT NULL)
+        RETURNS integer LANGUAGE plpgsql AS $$
+        BEGIN
+          INSERT INTO t VALUES ("@K", "@V", "@N");
+          INSERT INTO trips VALUES ("@K", statement_timestamp());
+          IF "@V" = 'BAD' THEN RAISE EXCEPTION 'Geçersiz değer : %', "@K"; END IF;
+          RETURN 0;
+        END $$;)");
+}
+
+QString tst_ImportRun::tripSizes() const
+{
+    return db->query("SELECT string_agg(n::text, ',' ORDER BY first) FROM (SELECT min(k) AS first, count(*) AS n "
+                     "FROM trips GROUP BY at) AS trip");
+}
+
+void tst_ImportRun::batchGoesToTheServerInOneTripPerPump()
+{
+    recordTrips();
+    QByteArray file;
+    for (int k = 0; k < 250; ++k)
+        file += QString("k%1;v\n").arg(k, 3, 10, QChar('0')).toLatin1();
+    writeInput(file);
+    ImportRun(profile, host, conn, *spDo).start();
+    QCOMPARE(host.logLines.last(), profile.endText);
+    QCOMPARE(db->query("SELECT count(*) FROM t"), QString("250"));
+    QCOMPARE(tripSizes(), QString("100,100,50"));
+}
+
+void tst_ImportRun::batchCarriesEveryValueUnchanged()
+{
+    host.layout = {{"K", "@K", true}, {"V", "@V", true}, {"N", "@N", true}};
+    // Quotes, backslashes, separators, markers and escapes of the driver, dollar quoting, letters beyond ASCII.
+    const QStringList values{"it's", "a\\b", "\\'", "''", "?", "{fn NOW()}", "{d '2020-01-01'}", "$$x$$",
+                             "-- yorum", "/* yorum */", "ĞÜŞİÖÇğüşıöç €", "E'x'", "\t", ")); DROP TABLE t; --"};
+    QString text;
+    for (int k = 0; k < values.size(); ++k) {
+        QString quoted = values[k];
+        quoted.replace('"', "\"\"");
+        text += QString("k%1;\"%2\";%3\n").arg(k, 2, 10, QChar('0')).arg(quoted).arg(k);
+    }
+    writeInput(text.toUtf8());
+    recordTrips();
+    ImportRun(profile, host, conn, *spDo).start();
+    QCOMPARE(host.logLines.last(), profile.endText);
+    // In one trip: none of them broke the batch's text (a failed trip would have run them one at a time).
+    QCOMPARE(tripSizes(), QString::number(values.size()));
+    QStringList expected;
+    for (int k = 0; k < values.size(); ++k)
+        expected << values[k];
+    QCOMPARE(db->query("SELECT string_agg(v, E'\\x01' ORDER BY k) FROM t").split(QChar(1)), expected);
+}
+
+void tst_ImportRun::returnValueReadPerLineInsideABatch()
+{
+    // Each call returns how many rows the table holds after its own insert: 1, 2, 3, ...
+    db->query(R"(
+        CREATE OR REPLACE FUNCTION "SP_T"("@K" varchar DEFAULT NULL, "@V" varchar DEFAULT 'dflt',
+                                          "@N" varchar DEFAULT NULL)
+        RETURNS integer LANGUAGE plpgsql AS $$
+        BEGIN
+          INSERT INTO t VALUES ("@K", "@V", "@N");
+          RETURN (SELECT count(*) FROM t);
+        END $$;)");
+    profile.afterExecute = [](LineContext& line) {
+        const qint32 value = line.spDo.readInt32("@RETURN_VALUE");
+        if (value % 40 == 0 || value == 1)
+            line.run.host().log(QString("%1 -> %2").arg(line.fields[0]).arg(value));
+    };
+    // Skipped lines in between are logged in their place, and take no return value.
+    profile.skipLine = [](LineContext& line) { return line.fields[0] == "LONG" ? QString("Uzun") : QString(); };
+    QByteArray file;
+    for (int k = 0; k < 130; ++k) {
+        file += QString("k%1;v\n").arg(k, 3, 10, QChar('0')).toLatin1();
+        if (k == 38 || k == 105)
+            file += "LONG;x\n";
+    }
+    writeInput(file);
+    const Outcome batched = runOnce(false);
+    const Outcome single = runOnce(true);
+    compareOutcomes(batched, single);
+    QCOMPARE(batched.log, (QStringList{"Test Başladı", "k000 -> 1", "Uzun", "k039 -> 40", "k079 -> 80", "Uzun",
+                                       "k119 -> 120", "Aktarım Tamamlandı."}));
+}
+
+void tst_ImportRun::stockImportReportsExistingItemsInFileOrder()
+{
+    // The stock import's -2 (item exists, left unchanged) comes back per line, with the line's own code and name.
+    db->query("INSERT INTO tbl_stok (stokkodu, stokadi, perakende_kdv) "
+              "SELECT 'S' || lpad(i::text, 3, '0'), 'ESKİ ' || i, 18 FROM generate_series(0, 149, 7) AS i");
+    db->query("CREATE TABLE nothing (k varchar, v varchar)");
+    profile = stokImportProfile({[]() { return QString(); }, []() { return true; }});
+    host.layout = {{"STOK KODU", "@STOKKODU", true}, {"STOK ADI", "@STOKADI", true},
+                   {"PERAKENDE KDV", "@PERAKENDEKDV", true}};
+    QByteArray file;
+    QStringList expected{"Stok Aktarımı Başladı"};
+    for (int i = 0; i < 150; ++i) {
+        const QString code = QString("S%1").arg(i, 3, 10, QChar('0'));
+        const QString name = QString("YENİ %1").arg(i);
+        if (i == 60) {
+            // Too long: skipped and logged in its place.
+            file += "S0123456789012345678901;UZUN;18\r\n";
+            expected << "STOK KODU : S0123456789012345678901 STOKADI : UZUN İSİMLİ STOK 20 HANEDEN UZUN STOK KODU "
+                        "YADA BARKODUNDAN DOLAYI İÇERİ ALINAMADI";
+        }
+        file += (code + ";" + name + ";8\r\n").toUtf8();
+        if (i % 7 == 0)
+            expected << "STOK KODU : " + code + " STOKADI : " + name +
+                            " İSİMLİ STOK MEVCUT OLDUĞUNDAN DOLAYI GÜNCELLENMEDİ";
+    }
+    writeInput(file);
+    expected << "Aktarım Tamamlandı.";
+    const Outcome batched = runOnce(false, "nothing");
+    const QString stocks = db->query("SELECT string_agg(stokkodu || '=' || stokadi, ',' ORDER BY stokkodu) FROM tbl_stok");
+    db->query("DELETE FROM tbl_stok WHERE stokadi LIKE 'YENİ%'");
+    const Outcome single = runOnce(true, "nothing");
+    compareOutcomes(batched, single);
+    QCOMPARE(batched.log, expected);
+    QCOMPARE(stocks, db->query("SELECT string_agg(stokkodu || '=' || stokadi, ',' ORDER BY stokkodu) FROM tbl_stok"));
+    QVERIFY(stocks.contains("S007=ESKİ 7,S008=YENİ 8"));
+}
+
+void tst_ImportRun::lineReadsWhatTheLineBeforeWrote()
+{
+    // Each line names the line before it in @N; the procedure refuses a line whose predecessor it cannot see.
+    db->query(R"(
+        CREATE OR REPLACE FUNCTION "SP_T"("@K" varchar DEFAULT NULL, "@V" varchar DEFAULT 'dflt',
+                                          "@N" varchar DEFAULT NULL)
+        RETURNS integer LANGUAGE plpgsql AS $$
+        DECLARE before varchar;
+        BEGIN
+          IF "@N" IS NOT NULL THEN
+            SELECT v INTO before FROM t WHERE k = "@N";
+            IF NOT FOUND THEN RAISE EXCEPTION 'Önceki satır yok : %', "@N"; END IF;
+          END IF;
+          INSERT INTO t VALUES ("@K", coalesce(before, '') || "@V", "@N");
+          RETURN 0;
+        END $$;)");
+    host.layout = {{"K", "@K", true}, {"V", "@V", true}, {"N", "@N", true}};
+    QByteArray file = "k000;a\n";
+    for (int k = 1; k < 120; ++k)
+        file += QString("k%1;%2;k%3\n").arg(k, 3, 10, QChar('0')).arg(QChar('a' + k % 26)).arg(k - 1, 3, 10, QChar('0')).toLatin1();
+    writeInput(file);
+    const Outcome batched = runOnce(false);
+    const Outcome single = runOnce(true);
+    compareOutcomes(batched, single);
+    QCOMPARE(batched.log.last(), profile.endText);
+    // Every value carries all the letters before it.
+    QCOMPARE(db->query("SELECT length(v) FROM t WHERE k = 'k119'"), QString("120"));
+}
+
+void tst_ImportRun::stepFailingBeforeTheTripRunsAfterTheLinesBeforeIt()
+{
+    // A tool step fails line 150 before anything of it is sent (as the price import's step does when no price
+    // type is chosen); the lines before it in its batch fail or succeed first, as they would line by line.
+    profile.mode = TransactionMode::SkipFailingLines;
+    profile.beforeColumns = [](LineContext& line) {
+        if (line.index == 150)
+            throw Error("Adım Hatası.!");
+    };
+    QByteArray file;
+    for (int k = 0; k < 200; ++k)
+        file += QString("k%1;%2\n").arg(k, 3, 10, QChar('0')).arg(k == 120 ? "BAD" : "v").toLatin1();
+    writeInput(file);
+    const Outcome batched = runOnce(false);
+    const Outcome single = runOnce(true);
+    compareOutcomes(batched, single);
+    QCOMPARE(batched.log, (QStringList{"Test Başladı", "Hata : Geçersiz değer : k120", "Satır : k120;BAD",
+                                       "Hata : Adım Hatası.!", "Satır : k150;v", "Aktarım Tamamlandı."}));
 }
 
 QTEST_GUILESS_MAIN(tst_ImportRun)

@@ -124,13 +124,17 @@ ImportProfile stokImportProfile(StokImportInputs inputs)
         return QStringLiteral("STOK KODU : ") + run->stokKodu + QStringLiteral(" STOKADI : ") + run->stokAdi +
                QStringLiteral(" İSİMLİ STOK 20 HANEDEN UZUN STOK KODU YADA BARKODUNDAN DOLAYI İÇERİ ALINAMADI");
     };
-    profile.beforeExecute = [noUpdate = inputs.noUpdate](LineContext& line) {
+    // The code and name go with the line: its return value may be read after later lines were bound.
+    profile.beforeExecute = [run, noUpdate = inputs.noUpdate](LineContext& line) {
         line.spDo.setBool(QStringLiteral("@ISNOUPDATE"), noUpdate());
+        line.data = QStringList{run->stokKodu, run->stokAdi};
     };
-    profile.afterExecute = [run](LineContext& line) {
-        if (line.spDo.readInt32(QStringLiteral("@RETURN_VALUE")) == existsUnchanged)
-            line.run.host().log(QStringLiteral("STOK KODU : ") + run->stokKodu + QStringLiteral(" STOKADI : ") +
-                                run->stokAdi + QStringLiteral(" İSİMLİ STOK MEVCUT OLDUĞUNDAN DOLAYI GÜNCELLENMEDİ"));
+    profile.afterExecute = [](LineContext& line) {
+        if (line.spDo.readInt32(QStringLiteral("@RETURN_VALUE")) == existsUnchanged) {
+            const QStringList names = line.data.toStringList();
+            line.run.host().log(QStringLiteral("STOK KODU : ") + names.value(0) + QStringLiteral(" STOKADI : ") +
+                                names.value(1) + QStringLiteral(" İSİMLİ STOK MEVCUT OLDUĞUNDAN DOLAYI GÜNCELLENMEDİ"));
+        }
     };
     return profile;
 }
