@@ -1,12 +1,17 @@
 // Customer import through the run engine against a bare loop over the ODBC API that calls the same procedure
 // with the same values through one prepared statement. Prints lines per second, peak memory and the ratio.
+// Then the engine one trip per line against the engine in batched trips, per size (10,000 and 100,000 lines)
+// and per link: direct loopback, and a relay that delays every packet 10 ms each way (a 20 ms round trip).
+// One trip per line over the slow link is measured on 2,000 lines (100,000 would take over half an hour);
+// the output says so.
 //
-//   bench_import [lines ...]      default: 1000 10000 100000
+//   bench_import [lines ...]      default: 1000 10000 100000 (the first table)
 
 #include "db/ConnectionString.h"
 #include "framework/ImportRun.h"
 #include "framework/TextInput.h"
 #include "framework/untGeneral.h"
+#include "support/LoopbackProxy.h"
 #include "tools/untCariImport.h"
 
 #include <sql.h>
@@ -249,6 +254,54 @@ int main(int argc, char** argv)
                     engineRate, bareRate, 100.0 * engineRate / bareRate, enginePeak, barePeak,
                     double(enginePeak) * 1024 / double(file.size()));
         std::fflush(stdout);
+    }
+
+    // Batched trips against one trip per line.
+    std::printf("\n%9s %-22s %16s %16s %7s\n", "lines", "link", "line by line l/s", "batched l/s", "x");
+    test::LoopbackProxy slowLink(port.toUShort(), 10);
+    QString slowConn = conn;
+    slowConn.replace(QStringLiteral("Port=") + port, QStringLiteral("Port=%1").arg(slowLink.port()));
+    constexpr int slowLineByLine = 2000;
+    // Lines per second of one run of the engine; a failed run ends the benchmark.
+    auto rate = [&](const QString& connText, int lines, bool lineByLine) {
+        writeWholeFile(host.file, customerFile(lines));
+        truncate();
+        ImportProfile measured = profile;
+        measured.lineByLine = lineByLine;
+        host.conn = connText;
+        QElapsedTimer timer;
+        timer.start();
+        {
+            db::Connection ConnDB;
+            db::ProcedureCommand spDo(ConnDB, QStringLiteral("spDo"));
+            ImportRun(measured, host, ConnDB, spDo).start();
+        }
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        if (!host.errors.isEmpty()) {
+            std::fprintf(stderr, "run failed: %s\n", qPrintable(host.errors.join(QLatin1Char('\n'))));
+            std::exit(1);
+        }
+        return lines / seconds;
+    };
+    double slowLineByLineRate = 0;
+    for (const bool slow : {false, true}) {
+        for (const int lines : {10000, 100000}) {
+            const QString link = slow ? QStringLiteral("20 ms round trip") : QStringLiteral("direct loopback");
+            double single;
+            QString note;
+            if (slow) {
+                if (slowLineByLineRate == 0)
+                    slowLineByLineRate = rate(slowConn, slowLineByLine, true);
+                single = slowLineByLineRate;
+                note = QStringLiteral(" (line by line on %1 lines)").arg(slowLineByLine);
+            } else {
+                single = rate(conn, lines, true);
+            }
+            const double batched = rate(slow ? slowConn : conn, lines, false);
+            std::printf("%9d %-22s %16.0f %16.0f %6.1fx  %.1f s batched%s\n", lines, qPrintable(link), single,
+                        batched, batched / single, lines / batched, qPrintable(note));
+            std::fflush(stdout);
+        }
     }
     script({QStringLiteral("stop"), server});
     return 0;
