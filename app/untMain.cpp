@@ -16,9 +16,12 @@ namespace kelvra {
 
 void applyProgramLook()
 {
-    QFont font = QFontDatabase::families().contains(QStringLiteral("Tahoma"))
-                     ? QFont(QStringLiteral("Tahoma"))
-                     : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    const bool tahoma = QFontDatabase::families().contains(QStringLiteral("Tahoma"));
+    QFont font = tahoma ? QFont(QStringLiteral("Tahoma")) : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    // The windows' labels are measured for Tahoma; the usual sans-serifs elsewhere (DejaVu Sans) run wider, so
+    // their condensed cut is taken where the family has one.
+    if (!tahoma)
+        font.setStretch(QFont::Condensed);
     font.setPointSize(8);
     QApplication::setFont(font);
     static QTranslator qtTexts;

@@ -10,6 +10,7 @@ packages=(
   unixodbc unixodbc-dev odbc-postgresql tdsodbc
   postgresql postgresql-client
   xvfb xauth
+  fonts-dejavu-core fonts-dejavu-extra
   ${KELVRA_EXTRA_PACKAGES:-}
 )
 missing=()

@@ -1,5 +1,6 @@
 // Every tool window as the main window opens it: its edits named after their labels for screen readers, its
-// standard buttons in Turkish, and a picture of it for the record (screenshots/ beside the test).
+// labels whole in the program's font, its standard buttons in Turkish, and a picture of it for the record
+// (screenshots/ beside the test).
 
 #include "app/untMain.h"
 #include "support/TestSupport.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -32,6 +34,27 @@ private slots:
 private:
     QString m_shots;
 };
+
+namespace {
+
+// The labels of a window whose text runs past their width (each line of a multi-line caption on its own).
+QStringList cutLabels(const QWidget* window)
+{
+    QStringList cut;
+    const auto labels = window->findChildren<QLabel*>();
+    for (const QLabel* label : labels) {
+        if (!label->isVisibleTo(window) || label->wordWrap() || !label->pixmap().isNull())
+            continue;
+        const QFontMetrics metrics(label->font());
+        const QStringList lines = label->text().remove(QLatin1Char('&')).split(QRegularExpression("\\r?\\n"));
+        for (const QString& line : lines)
+            if (metrics.horizontalAdvance(line) > label->contentsRect().width())
+                cut << label->objectName() + QStringLiteral(" \"") + line + QLatin1Char('"');
+    }
+    return cut;
+}
+
+} // namespace
 
 void tst_Accessibility::initTestCase()
 {
@@ -57,7 +80,7 @@ void tst_Accessibility::editsAreNamedAfterTheirLabels()
     TfrmMain main;
     main.show();
     QTest::keyClicks(main.edtPassword, QStringLiteral("40516273"));
-    QStringList unnamed;
+    QStringList unnamed, cut;
     QString title;
     QTimer::singleShot(0, [&]() {
         QWidget* window = QApplication::activeModalWidget();
@@ -77,11 +100,15 @@ void tst_Accessibility::editsAreNamedAfterTheirLabels()
             if (!iface || iface->text(QAccessible::Name).trimmed().isEmpty())
                 unnamed << w->objectName();
         }
+        cut = cutLabels(window);
         window->close();
     });
     QTest::mouseClick(main.button(button), Qt::LeftButton);
     QVERIFY2(!title.isEmpty(), "no tool window opened");
     QVERIFY2(unnamed.isEmpty(), qPrintable(title + QStringLiteral(": ") + unnamed.join(QStringLiteral(", "))));
+    QVERIFY2(cut.isEmpty(), qPrintable(title + QStringLiteral(": ") + cut.join(QStringLiteral(", "))));
+    cut = cutLabels(&main);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
     main.grab().save(m_shots + QStringLiteral("/frmMain.png"));
 }
 
