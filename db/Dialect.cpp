@@ -150,6 +150,12 @@ public:
         text.remove(trailer);
         static const QRegularExpression severity(QStringLiteral("^(ERROR|FATAL|PANIC):\\s*"));
         text.remove(severity);
+        // A catalog call that failed names the driver's function first and ends with the query it could not send.
+        static const QRegularExpression catalogHead(QStringLiteral("^PGAPI_\\w+ query error;\\s*"));
+        static const QRegularExpression unsentQuery(QStringLiteral("\\n\\s*Failed to send '.*$"),
+                                                    QRegularExpression::DotMatchesEverythingOption);
+        text.remove(catalogHead);
+        text.remove(unsentQuery);
         return text.trimmed();
     }
 };

@@ -4,7 +4,6 @@
 #include "db/Dialect.h"
 
 #include <algorithm>
-#include <limits>
 #include <vector>
 
 namespace kelvra::db {
@@ -105,6 +104,12 @@ void OdbcConnection::check(SQLRETURN rc, const QString& what) const
 {
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
         throw diagnostics(SQL_HANDLE_DBC, m_dbc, dialect, what);
+}
+
+bool OdbcConnection::isDead() const noexcept
+{
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return SQL_SUCCEEDED(SQLGetConnectAttr(m_dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE;
 }
 
 Statement::Statement(OdbcConnection& connection) : m_connection(connection)
@@ -413,6 +418,9 @@ void ProcedureCommand::prepare(const QString& procedureName)
     try {
         fetchParameters();
     } catch (const Error&) {
+        // A lost link is said as such, not later as a parameter the procedure seemed to lack.
+        if (m_connection && m_connection->isOpen() && m_connection->odbc().isDead())
+            throw;
         // A procedure the server cannot describe leaves the list empty; the first access by name says so.
         m_parameters.clear();
         m_catalogName.clear();
@@ -711,9 +719,10 @@ void ProcedureCommand::runQueued(const QString& savepoint)
     Statement statement(odbc);
     // The values are literals: nothing in them is an escape clause of the driver's.
     SQLSetStmtAttr(statement.handle(), SQL_ATTR_NOSCAN, reinterpret_cast<SQLPOINTER>(SQL_NOSCAN_ON), 0);
-    // The time-out is per call, as a call on its own would have it.
-    const qint64 timeout = qint64(m_commandTimeout) * std::max<qint64>(1, m_queued.size());
-    statement.setTimeout(int(std::min<qint64>(timeout, std::numeric_limits<int>::max())));
+    // The trip waits no longer than one call would: a server that stops answering holds the window no longer
+    // than line by line, and a trip of slow calls that runs out of time is rolled back and its calls run one at a
+    // time, each with the whole time-out.
+    statement.setTimeout(m_commandTimeout);
     for (Queued& queued : m_queued)
         queued.result = QVariant();
     auto readInteger = [&statement]() {

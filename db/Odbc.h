@@ -36,6 +36,8 @@ public:
     SQLHDBC handle() const { return m_dbc; }
     const Dialect* dialect = nullptr;
     void check(SQLRETURN rc, const QString& what) const;
+    // True when the driver knows the link to the server is gone; false when it is alive or the driver cannot tell.
+    bool isDead() const noexcept;
 
 private:
     SQLHDBC m_dbc = SQL_NULL_HDBC;

@@ -426,6 +426,11 @@ void tst_Database::serverMessage_data()
     QTest::newRow("psqlODBC with vendor tag")
         << "PostgreSQL" << "[unixODBC]ERROR: Geçersiz sayı: 1,2,3;\nError while executing the query"
         << "Geçersiz sayı: 1,2,3";
+    QTest::newRow("psqlODBC catalog call on a lost link")
+        << "PostgreSQL"
+        << "PGAPI_ProcedureColumns query error;\nThe connection is down\nFailed to send 'select proname\nfrom pg_proc "
+           "where proname like 'SP\\_X''"
+        << "The connection is down";
     QTest::newRow("SQL Server tags") << "Microsoft SQL Server"
                                      << "[Microsoft][ODBC Driver 18 for SQL Server][SQL Server]Cari kodu boş.!"
                                      << "Cari kodu boş.!";

@@ -251,9 +251,11 @@ void tst_Hostile::deletionRunLosesItsServer()
     w->btnStart->click();
 
     const QStringList log = test::logTexts(w->mMoLog);
-    QCOMPARE(log.size(), 3);
+    QVERIFY2(log.size() == 3, qPrintable(log.join(QLatin1Char('\n'))));
     QCOMPARE(log[0], QStringLiteral("Cari Silme İşlemi Başladı"));
     QVERIFY2(log[1].startsWith(QLatin1String("Hata : Cari Kodu = T")), qPrintable(log[1]));
+    // The reason is the lost link, not a parameter the deletion procedure seemed to lack.
+    QVERIFY2(!log[1].contains(QLatin1String("not found")) && !log[1].contains(QLatin1Char('\n')), qPrintable(log[1]));
     QVERIFY2(log[2].startsWith(u"Özet : Listelenen 300, Silinen "), qPrintable(log[2]));
     QVERIFY2(w->lblInfo->text().startsWith(QLatin1String("Hata : ")), qPrintable(w->lblInfo->text()));
     const int left = db->query("SELECT count(*) FROM tbl_cari").toInt();
