@@ -183,7 +183,7 @@ void DeletionRun::run()
         m_spDo.next();
     }
     if (dryRun) {
-        // The parts' end text belongs to a run that deleted.
+        // The end text belongs to a run that deleted.
         m_host.setInfo(dryRunInfo);
         m_host.progressBarReset();
         endLog(true);

@@ -189,17 +189,17 @@ void ImportRun::run()
     m_timer.start();
     m_runTime = QDateTime::currentDateTime();
     m_dryRun = m_host.dryRun();
-    m_linesStarted = m_endLogged = m_stopped = false;
+    m_endLogged = m_stopped = false;
     m_read = m_executed = m_empty = m_tooLong = 0;
     m_rejected.clear();
     m_host.saveSettings();
     m_host.clearLog();
     m_host.log(m_profile.startText);
-    m_input = readTextFile(m_host.fileName());
-    if (m_profile.progress == ProgressStyle::Bar)
-        m_host.progressBarStart(int(m_input.lineCount()));
 
     try {
+        m_input = readTextFile(m_host.fileName());
+        if (m_profile.progress == ProgressStyle::Bar)
+            m_host.progressBarStart(int(m_input.lineCount()));
         if (m_profile.beginBeforePrepare) {
             m_conn.beginTransaction();
             if (m_profile.afterBegin)
@@ -221,12 +221,12 @@ void ImportRun::run()
         else if (!abort.keepProgress)
             m_host.setLineCounter(QString());
         m_host.setInfo(abort.info);
+        endLog(0);
     } catch (...) {
         // An error outside the per-line handling: nothing of the run stays open, holding its locks, while the
         // error box shows.
         rollbackQuietly();
-        if (m_linesStarted)
-            endLog(0);
+        endLog(0);
         throw;
     }
 }
@@ -244,7 +244,6 @@ void ImportRun::runLines()
     m_batched = !m_profile.lineByLine && !(m_profile.afterExecute && m_eachLineAtomic);
     m_pending.clear();
     m_spDo.clearQueued();
-    m_linesStarted = true;
     QStringList fields;
     for (int k = 0; k < n; ++k) {
         const bool pump = bar ? k % 100 == 0 : k % 50 == 0;

@@ -210,7 +210,6 @@ private:
         QString message;
     };
     bool m_dryRun = false;
-    bool m_linesStarted = false;
     bool m_endLogged = false;
     bool m_stopped = false;
     int m_read = 0, m_executed = 0, m_empty = 0, m_tooLong = 0;

@@ -405,6 +405,9 @@ void tst_ImportRun::abortAfterBeginRollsBackWithItsOwnLog()
     QCOMPARE(host.logLines, (QStringList{"Test Başladı", "Hata Üst Blgi :başlık"}));
     QCOMPARE(host.info, QString("Hata : başlık"));
     QCOMPARE(rows(), QString());
+    // The run still ends with its figures, and does not count as completed.
+    QVERIFY2(host.report.value(0).startsWith(u"Özet : Okunan 0, Yazılan 0,"), qPrintable(host.report.join('|')));
+    QVERIFY(host.ended && !host.ended->completed);
 }
 
 void tst_ImportRun::vanishedInputFileStopsAfterTheStartLine()
@@ -414,6 +417,7 @@ void tst_ImportRun::vanishedInputFileStopsAfterTheStartLine()
     host.onSave = [this]() { QFile::remove(host.file); };
     QVERIFY_THROWS_EXCEPTION(Error, ImportRun(profile, host, conn, *spDo).start());
     QCOMPARE(host.logLines, QStringList{"Test Başladı"});
+    QVERIFY2(host.report.value(0).startsWith(u"Özet : Okunan 0, Yazılan 0,"), qPrintable(host.report.join('|')));
     QCOMPARE(conn.transactionLevel(), 0);
 }
 
