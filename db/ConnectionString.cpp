@@ -130,10 +130,11 @@ QString unreadableText()
 
 // ---- ODBC strings ----
 
-QString forOdbcDriver(QList<ConnectionKey> keys)
+QString forOdbcDriver(QList<ConnectionKey> keys, const QHash<QString, QString>& dataSources)
 {
     std::optional<QString> applicationName;
     QString driver;
+    QString dataSource;
     for (qsizetype i = 0; i < keys.size();) {
         const ConnectionKey& k = keys[i];
         if (sameKey(k.key, QLatin1String("Application Name"))) {
@@ -143,6 +144,8 @@ QString forOdbcDriver(QList<ConnectionKey> keys)
         }
         if (sameKey(k.key, QLatin1String("Driver")))
             driver = k.value;
+        if (sameKey(k.key, QLatin1String("DSN")))
+            dataSource = k.value;
         // An OLE DB string for the ODBC bridge names its provider too; ODBC drivers have no such key.
         if (sameKey(k.key, QLatin1String("Provider")) &&
             k.value.startsWith(QLatin1String("MSDASQL"), Qt::CaseInsensitive)) {
@@ -151,6 +154,9 @@ QString forOdbcDriver(QList<ConnectionKey> keys)
         }
         ++i;
     }
+    // A data source gets the keywords of the driver it names.
+    if (driver.isEmpty() && !dataSource.isEmpty())
+        driver = dataSources.value(dataSource.trimmed().toLower());
 
     if (isPsqlOdbc(driver)) {
         // Protocol (abbreviated A1) sets psqlODBC's rollback-on-error level in its "-n" suffix. Level 0: the driver
@@ -517,14 +523,47 @@ QStringList installedOdbcDrivers()
     return drivers;
 }
 
-QString driverConnectionString(const QString& composed, const QStringList& installedDrivers)
+QHash<QString, QString> odbcDataSources()
+{
+    QHash<QString, QString> sources;
+    SQLHENV env = SQL_NULL_HENV;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+        return sources;
+    struct FreeEnv
+    {
+        SQLHENV handle;
+        ~FreeEnv() { SQLFreeHandle(SQL_HANDLE_ENV, handle); }
+    } guard{env};
+    if (!SQL_SUCCEEDED(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))
+        return sources;
+    SQLCHAR name[SQL_MAX_DSN_LENGTH + 1];
+    SQLCHAR driver[512];
+    SQLSMALLINT nameLength = 0;
+    SQLSMALLINT driverLength = 0;
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    for (;;) {
+        const SQLRETURN rc =
+            SQLDataSources(env, direction, name, sizeof(name), &nameLength, driver, sizeof(driver), &driverLength);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        // The first of a user's and the system's data source of one name is the one the driver manager opens.
+        const QString key = QString::fromUtf8(reinterpret_cast<const char*>(name)).toLower();
+        if (!sources.contains(key))
+            sources.insert(key, QString::fromUtf8(reinterpret_cast<const char*>(driver)));
+        direction = SQL_FETCH_NEXT;
+    }
+    return sources;
+}
+
+QString driverConnectionString(const QString& composed, const QStringList& installedDrivers,
+                               const QHash<QString, QString>& dataSources)
 {
     bool ok = false;
     const QList<ConnectionKey> keys = parseConnectionString(composed, &ok);
     if (!ok)
         throw DbError(unreadableText());
     if (isOdbcConnectionString(keys))
-        return forOdbcDriver(keys);
+        return forOdbcDriver(keys, dataSources);
 
     const struct
     {

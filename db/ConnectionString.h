@@ -4,6 +4,7 @@
 // the composed string of a tool window (an OLE DB string as the technicians keep it in the settings file, or an
 // ODBC string) into the string the installed ODBC driver understands.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -35,13 +36,19 @@ QString formatConnectionString(const QList<ConnectionKey>& keys);
 // The names of the ODBC drivers the driver manager has installed; empty when it cannot be asked.
 QStringList installedOdbcDrivers();
 
+// The data sources the driver manager knows, by their names in lower case, with the names of their drivers; empty
+// when it cannot be asked.
+QHash<QString, QString> odbcDataSources();
+
 // The string handed to SQLDriverConnect for a composed connection string (the user's connection text,
 // ";Application Name=" and the user code).
 // - An ODBC string keeps its keys as given. Its "Application Name" goes to the driver's own keyword: APP for the
-//   SQL Server drivers and DSNs; pqopt's application_name for psqlODBC, which also gets Protocol=7.4-0 (the driver
-//   never rolls back on its own; the link rolls back itself).
+//   SQL Server drivers; pqopt's application_name for psqlODBC, which also gets Protocol=7.4-0 (the driver never
+//   rolls back on its own; the link rolls back itself). A DSN string is treated as its driver's (from
+//   dataSources); one whose driver is not known there as a SQL Server one.
 // - An OLE DB string is translated for the best installed SQL Server driver: "ODBC Driver 18 for SQL Server", then
 //   17, then FreeTDS. Throws DbError when none of them is installed or the string cannot be read.
-QString driverConnectionString(const QString& composed, const QStringList& installedDrivers);
+QString driverConnectionString(const QString& composed, const QStringList& installedDrivers,
+                               const QHash<QString, QString>& dataSources = {});
 
 } // namespace kelvra::db

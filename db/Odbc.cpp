@@ -226,7 +226,7 @@ void Connection::connect(const QString& connText, const QString& userCode)
     close();
     // The two texts are joined as typed; a connection text that ends with ";" is not repaired.
     const QString composed = connText + QLatin1String(";Application Name=") + userCode;
-    const QString driverText = driverConnectionString(composed, installedOdbcDrivers());
+    const QString driverText = driverConnectionString(composed, installedOdbcDrivers(), odbcDataSources());
 
     auto odbc = std::make_unique<OdbcConnection>();
     SQLSetConnectAttrW(odbc->handle(), SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(m_connectTimeout)),

@@ -318,6 +318,9 @@ void tst_ConnectionString::odbcPassedThrough_data()
                                                      << "dsn=vardel;APP=ali";
     QTest::newRow("DSN: empty user code") << "DSN=vardel;Application Name="
                                           << "DSN=vardel;APP=";
+    QTest::newRow("DSN of psqlODBC: its keywords, the name's case aside")
+        << "DSN=MerkezPG;UID=u;Protocol=7.4-2;Application Name=ali"
+        << "DSN=MerkezPG;UID=u;pqopt={application_name=ali};Protocol=7.4-0;CommLog=0;Debug=0";
     QTest::newRow("ODBC bridge provider dropped") << "Provider=MSDASQL.1;DSN=vardel;Application Name=u"
                                                   << "DSN=vardel;APP=u";
 }
@@ -327,7 +330,9 @@ void tst_ConnectionString::odbcPassedThrough()
     QFETCH(QString, composed);
     QFETCH(QString, expected);
     // No SQL Server driver is needed for a string that names its own.
-    QCOMPARE(driverConnectionString(composed, {}), expected);
+    // One data source of psqlODBC's is known to the driver manager; the others are not.
+    const QHash<QString, QString> dataSources{{"merkezpg", "PostgreSQL Unicode"}};
+    QCOMPARE(driverConnectionString(composed, {}, dataSources), expected);
 }
 
 void tst_ConnectionString::unusableStringsFail_data()

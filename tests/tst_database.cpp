@@ -4,7 +4,10 @@
 #include "db/Dialect.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kelvra;
@@ -19,6 +22,7 @@ private slots:
     void cleanup();
 
     void connectPassesTheUserCodeAsApplicationName();
+    void dataSourceOfPsqlOdbcGetsItsKeywords();
     void failedConnectionCarriesTheDriversMessage();
     void prepareFetchesTheParameterList();
     void undescribedProcedureFailsAtFirstAccessByName();
@@ -88,6 +92,43 @@ void tst_Database::connectPassesTheUserCodeAsApplicationName()
     conn->close();
     QVERIFY(!conn->isOpen());
     conn->close(); // closing a closed link does nothing
+}
+
+void tst_Database::dataSourceOfPsqlOdbcGetsItsKeywords()
+{
+    // A technician's data source of psqlODBC, whose own level of rollback on errors would undo a whole run's lines.
+    QTemporaryDir folder;
+    QFile ini(folder.filePath(QStringLiteral("odbc.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[kelvra_merkez]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%1\nDatabase=%2\n"
+                             "Protocol=7.4-1\n")
+                  .arg(test::TestDatabase::serverPort(), db->name())
+                  .toUtf8());
+    ini.close();
+    const QByteArray before = qgetenv("ODBCINI");
+    qputenv("ODBCINI", QFile::encodeName(ini.fileName()));
+    const auto restore = qScopeGuard([&]() { qputenv("ODBCINI", before); });
+    QString credentials = db->connectionString();
+    credentials = credentials.mid(credentials.indexOf(QLatin1String("UID=")));
+    conn->connect(QStringLiteral("DSN=kelvra_merkez;") + credentials, QStringLiteral("SERVIS 02"));
+
+    QCOMPARE(db->query(QStringLiteral("SELECT application_name FROM pg_stat_activity WHERE datname = '%1' AND "
+                                      "application_name <> 'psql'")
+                           .arg(db->name())),
+             QStringLiteral("SERVIS 02"));
+    // The failing call leaves the lines before it to the link: they stay until it rolls back.
+    ProcedureCommand sp(*conn, QStringLiteral("spDo"));
+    sp.prepare(QStringLiteral("SP_T;1"));
+    conn->beginTransaction();
+    sp.setText(QStringLiteral("@K"), QStringLiteral("1"));
+    sp.execute();
+    conn->setSavepoint(QStringLiteral("line"));
+    sp.setText(QStringLiteral("@K"), QStringLiteral("2"));
+    sp.setText(QStringLiteral("@V"), QStringLiteral("BAD"));
+    QVERIFY_THROWS_EXCEPTION(DbError, sp.execute());
+    conn->rollbackToSavepoint(QStringLiteral("line"));
+    conn->commit();
+    QCOMPARE(db->query("SELECT string_agg(k, ',' ORDER BY k) FROM t"), QStringLiteral("1"));
 }
 
 void tst_Database::failedConnectionCarriesTheDriversMessage()
