@@ -562,6 +562,8 @@ void ImportRun::writeRejects()
 
 QString ImportRun::bindLine(LineContext& line)
 {
+    // A line that failed while it was bound left what it had assigned: none of it may reach this line's call.
+    m_spDo.discardAssigned();
     if (m_profile.beforeColumns)
         m_profile.beforeColumns(line);
     const qsizetype columns = std::min<qsizetype>(line.fields.size(), ParameterOrder::slotCount);

@@ -91,6 +91,8 @@ private slots:
     void allOrNothing();
     void skipFailingLinesKeepsGoodLinesAndDropsBadOnesWhole();
     void unsetParametersTakeTheirDefaults();
+    void lineFailingWhileBoundLeavesNothingToTheNext_data();
+    void lineFailingWhileBoundLeavesNothingToTheNext();
     void checksRefuseBeforeAnythingIsWritten_data();
     void checksRefuseBeforeAnythingIsWritten();
     void checkedItemTheProcedureLacksFailsTheFirstLine();
@@ -254,6 +256,34 @@ void tst_ImportRun::unsetParametersTakeTheirDefaults()
     ImportRun(profile, host, conn, *spDo).start();
     QCOMPARE(db->query("SELECT string_agg(k || '=' || v || '/' || coalesce(n, 'NULL'), ',' ORDER BY k) FROM t"),
              QString("a=x/5,b=y/NULL,c=dflt/NULL,d=/"));
+}
+
+void tst_ImportRun::lineFailingWhileBoundLeavesNothingToTheNext_data()
+{
+    QTest::addColumn<bool>("lineByLine");
+    QTest::addColumn<bool>("dry");
+    QTest::newRow("batched") << false << false;
+    QTest::newRow("line by line") << true << false;
+    QTest::newRow("dry run") << false << true;
+}
+
+void tst_ImportRun::lineFailingWhileBoundLeavesNothingToTheNext()
+{
+    QFETCH(bool, lineByLine);
+    QFETCH(bool, dry);
+    // The third column names a parameter the procedure lacks: "a" fails after its @V was assigned, and "b", which
+    // sets no @V, must not carry it.
+    profile.mode = TransactionMode::SkipFailingLines;
+    profile.lineByLine = lineByLine;
+    host.dry = dry;
+    host.layout = {{"K", "@K", true}, {"V", "@V", true}, {"YOK", "@YOK", true}};
+    writeInput("a;5;x\nb\n");
+    ImportRun(profile, host, conn, *spDo).start();
+    QCOMPARE(host.logLines.value(1), QString("Hata : spDo: Parameter '@YOK' not found"));
+    if (dry)
+        QCOMPARE(rows(), QString());
+    else
+        QCOMPARE(rows(), QString("b=dflt"));
 }
 
 void tst_ImportRun::checksRefuseBeforeAnythingIsWritten_data()
