@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace kelvra;
@@ -97,6 +98,8 @@ private slots:
     void checksRefuseBeforeAnythingIsWritten();
     void checkedItemTheProcedureLacksFailsTheFirstLine();
     void numberNormalisationFollowsTheEditsAtEachLine();
+    void numbersTakeTheLocalesDecimalSeparator_data();
+    void numbersTakeTheLocalesDecimalSeparator();
     void messagesPumpedEvery100Lines();
     void lineCounterEvery50Lines();
     void failingCommitIsNotASuccess();
@@ -379,6 +382,29 @@ void tst_ImportRun::numberNormalisationFollowsTheEditsAtEachLine()
     QCOMPARE(db->query("SELECT v || '|' || n FROM t WHERE k = 'k099'"), QString("1.234,5|1234,5"));
     // Now "," is the grouping symbol (removed) and "." the decimal one (becomes the locale's ",").
     QCOMPARE(db->query("SELECT n FROM t WHERE k = 'k100'"), QString("1,2345"));
+}
+
+void tst_ImportRun::numbersTakeTheLocalesDecimalSeparator_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("received");
+    QTest::newRow("Turkish") << QLocale(QLocale::Turkish, QLocale::Turkey) << "10000,50";
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << "10000.50";
+}
+
+void tst_ImportRun::numbersTakeTheLocalesDecimalSeparator()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, received);
+    const QLocale before;
+    QLocale::setDefault(locale);
+    const auto restore = qScopeGuard([&]() { QLocale::setDefault(before); });
+    host.layout = {{"K", "@K", true}, {"N", "@N", true}};
+    profile.numeric = [](const QString& p) { return p == "@N"; };
+    writeInput("a;10.000,50\n");
+    ImportRun(profile, host, conn, *spDo).start();
+    // The procedure's parameter is text: what it holds is what the engine sent.
+    QCOMPARE(db->query("SELECT n FROM t WHERE k = 'a'"), received);
 }
 
 void tst_ImportRun::messagesPumpedEvery100Lines()
