@@ -198,6 +198,9 @@ void ImportRun::run()
 
     try {
         m_input = readTextFile(m_host.fileName());
+        // The text ends at a NUL, as the product always read it; what follows is not lost without a word.
+        if (m_input.cutAtNul)
+            m_host.log(QStringLiteral("Uyarı : Dosyada NUL Karakteri Var, Sonrası Okunmadı."));
         if (m_profile.progress == ProgressStyle::Bar)
             m_host.progressBarStart(int(m_input.lineCount()));
         if (m_profile.beginBeforePrepare) {

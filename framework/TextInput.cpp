@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -38,12 +39,15 @@ const char* const legacyName = "System";
 const char* const legacyName = "windows-1254";
 #endif
 
-QString cutAtNul(QString text)
+// Ends the text at its first NUL; true when anything but NULs followed it.
+bool cutAtNul(QString& text)
 {
     const qsizetype nul = text.indexOf(QChar(0));
-    if (nul >= 0)
-        text.truncate(nul);
-    return text;
+    if (nul < 0)
+        return false;
+    const bool more = std::any_of(text.cbegin() + nul, text.cend(), [](QChar c) { return c != QChar(0); });
+    text.truncate(nul);
+    return more;
 }
 
 bool hasNonAscii(QByteArrayView bytes)
@@ -184,6 +188,7 @@ DecodedText decodeText(QByteArrayView bytes)
         // A NUL ends the text, so only the bytes before it decide between UTF-8 and the ANSI code page.
         const qsizetype nul = bytes.indexOf('\0');
         const QByteArrayView head = nul >= 0 ? bytes.first(nul) : bytes;
+        out.cutAtNul = nul >= 0 && std::any_of(bytes.begin() + nul, bytes.end(), [](char c) { return c != '\0'; });
         if (hasNonAscii(head) && isValidUtf8(head)) {
             out.encoding = TextEncoding::Utf8;
             out.text = QString::fromUtf8(head);
@@ -193,7 +198,7 @@ DecodedText decodeText(QByteArrayView bytes)
         }
         return out;
     }
-    out.text = cutAtNul(std::move(out.text));
+    out.cutAtNul = cutAtNul(out.text);
     if (out.encoding == TextEncoding::Utf16LE || out.encoding == TextEncoding::Utf16BE)
         replaceLoneSurrogates(out.text);
     return out;
@@ -326,6 +331,7 @@ TextFile readTextFile(const QString& path)
     file.spans = lineSpans(decoded.text);
     file.text = std::move(decoded.text);
     file.encoding = decoded.encoding;
+    file.cutAtNul = decoded.cutAtNul;
     return file;
 }
 

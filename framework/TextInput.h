@@ -28,6 +28,8 @@ struct DecodedText
 {
     QString text;
     TextEncoding encoding = TextEncoding::Legacy;
+    // A NUL ended the text with something other than NULs after it: that rest was not read.
+    bool cutAtNul = false;
 };
 
 // A mark decides (UTF-16 LE FF FE, UTF-16 BE FE FF, UTF-8 EF BB BF, tested in that order); without one, bytes that
@@ -51,6 +53,7 @@ struct TextFile
     QString text;
     QList<LineSpan> spans;
     TextEncoding encoding = TextEncoding::Legacy;
+    bool cutAtNul = false; // as DecodedText says
     // The file's bytes as read (empty for a text not read from a file). Where a line's bytes lie is found only
     // when asked for, so a run whose lines all go through costs no table of byte places.
     QByteArray raw;

@@ -109,30 +109,41 @@ void tst_Hostile::inputFiles_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("customers");  // what the database holds afterwards
     QTest::addColumn<QString>("failedLine"); // the "Satır : " line of a failed run; empty when the run succeeds
+    QTest::addColumn<bool>("cutAtNul");      // the log warns that a NUL ended the text before its end
 
     // The text ends at the first NUL; what comes before it is a line like any other, and fails as one.
     QTest::newRow("binary file") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\x01\x02\xFF", 19) << QString()
-                                 << QStringLiteral("Satır : ‰PNG");
+                                 << QStringLiteral("Satır : ‰PNG") << true;
+    QTest::newRow("NUL in the middle of a line")
+        << QByteArray("C1;BIR\r\nC2;IKI\0C3;UC\r\n", 22) << QStringLiteral("C1|BIR,C2|IKI") << QString() << true;
+    QTest::newRow("NULs padding the end") << QByteArray("C1;BIR\r\n\0\0\0\0", 12) << QStringLiteral("C1|BIR")
+                                          << QString() << false;
+    // With a mark the file is UTF-8 whatever its bytes: one that is not becomes a replacement character.
+    QTest::newRow("bytes invalid as UTF-8 after its mark")
+        << QByteArray("\xEF\xBB\xBF"
+                      "C1;A\xFF"
+                      "B\r\n")
+        << QStringLiteral("C1|A") + QChar(0xFFFD) + QStringLiteral("B") << QString() << false;
     QTest::newRow("bytes invalid as UTF-8 are read in the code page")
         << QByteArray("C1;\xC3\x28"
                       "ABC\r\nC2;\xDE"
                       "EKER\r\n")
-        << QStringLiteral("C1|Ã(ABC,C2|ŞEKER") << QString();
+        << QStringLiteral("C1|Ã(ABC,C2|ŞEKER") << QString() << false;
     // A lone surrogate is read as a replacement character; the driver must not pair it with the B after it.
     QTest::newRow("lone surrogate in UTF-16")
         << utf16le(QStringLiteral("C1;İYİ\r\nC2;A") + QChar(0xD800) + QStringLiteral("B\r\n"))
-        << QStringLiteral("C1|İYİ,C2|A") + QChar(0xFFFD) + QStringLiteral("B") << QString();
+        << QStringLiteral("C1|İYİ,C2|A") + QChar(0xFFFD) + QStringLiteral("B") << QString() << false;
     const QString longLine = QStringLiteral("C1;") + QString(100000, QLatin1Char('A'));
     QTest::newRow("line of 100,000 characters")
-        << (longLine + QStringLiteral("\r\nC2;B\r\n")).toLatin1() << QString() << QStringLiteral("Satır : ") + longLine;
+        << (longLine + QStringLiteral("\r\nC2;B\r\n")).toLatin1() << QString() << QStringLiteral("Satır : ") + longLine << false;
     QTest::newRow("CR-only and mixed line ends") << QStringLiteral("C1;BİR\rC2;İKİ\r\nC3;ÜÇ\n\rC4;DÖRT").toUtf8()
-                                                 << QStringLiteral("C1|BİR,C2|İKİ,C3|ÜÇ,C4|DÖRT") << QString();
+                                                 << QStringLiteral("C1|BİR,C2|İKİ,C3|ÜÇ,C4|DÖRT") << QString() << false;
     QByteArray wide("C1;GENIS;123;5");
     for (int i = 5; i <= 150; ++i)
         wide += ";x" + QByteArray::number(i);
-    QTest::newRow("150 fields on a line") << wide << QStringLiteral("C1|GENIS") << QString();
+    QTest::newRow("150 fields on a line") << wide << QStringLiteral("C1|GENIS") << QString() << false;
     QTest::newRow("1,000,000 lines") << QByteArray("\r\n").repeated(999999) + "C1;SON" << QStringLiteral("C1|SON")
-                                     << QString();
+                                     << QString() << false;
 }
 
 void tst_Hostile::inputFiles()
@@ -140,15 +151,18 @@ void tst_Hostile::inputFiles()
     QFETCH(QByteArray, file);
     QFETCH(QString, customers);
     QFETCH(QString, failedLine);
+    QFETCH(bool, cutAtNul);
     folder->write(QStringLiteral("cari.txt"), file);
     TfrmCariImport* w = openImport();
     w->btnStart->click();
 
     QCOMPARE(boxes->texts(), QStringList({"Cari Aktarımına Başlamak İstiyor musunuz?"}));
     QCOMPARE(this->customers(), customers);
-    const QStringList log = test::logTexts(w->mMoLog);
+    QStringList log = test::logTexts(w->mMoLog);
     QVERIFY(!log.isEmpty());
     QCOMPARE(log.first(), QStringLiteral("Cari Aktarımı Başladı"));
+    if (cutAtNul)
+        QCOMPARE(log.takeAt(1), QStringLiteral("Uyarı : Dosyada NUL Karakteri Var, Sonrası Okunmadı."));
     if (failedLine.isEmpty()) {
         QCOMPARE(log.value(1), QStringLiteral("Aktarım Tamamlandı."));
         QCOMPARE(w->lblInfo->text(), QStringLiteral("Aktarım Tamamlandı."));
