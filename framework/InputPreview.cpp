@@ -25,7 +25,8 @@ QString InputPreview::encodingText() const { return QStringLiteral("Kodlama : ")
 
 QString InputPreview::linesText() const
 {
-    return QStringLiteral("Satır : %1 / %2").arg(m_rows.size()).arg(m_fileLines);
+    const QString lines = QStringLiteral("Satır : %1 / %2").arg(m_rows.size()).arg(m_fileLines);
+    return m_cutAtNul ? lines + QStringLiteral("   Uyarı : Dosyada NUL Karakteri Var, Sonrası Okunmadı.") : lines;
 }
 
 void InputPreview::load(const QString& path, const Setup& setup) { setInput(readTextFile(path), setup); }
@@ -72,6 +73,7 @@ void InputPreview::setInput(const TextFile& file, const Setup& setup)
     beginResetModel();
     m_encoding = file.encoding;
     m_fileLines = file.lineCount();
+    m_cutAtNul = file.cutAtNul;
     m_slots = std::move(columns);
     m_rows = std::move(rows);
     m_extraColumns = extra;

@@ -51,7 +51,7 @@ public:
     QString encodingText() const;
     // The lines of the whole file, of which at most maxLines are shown.
     qsizetype fileLineCount() const { return m_fileLines; }
-    // "Satır : 200 / 1500"
+    // "Satır : 200 / 1500", and the run's warning behind it when a NUL ended the text early
     QString linesText() const;
 
     // Columns bound to the layout's slots (the mark column not counted), and those beyond them.
@@ -102,6 +102,7 @@ private:
 
     TextEncoding m_encoding = TextEncoding::Legacy;
     qsizetype m_fileLines = 0;
+    bool m_cutAtNul = false;
     QList<Slot> m_slots;
     QList<Row> m_rows;
     int m_extraColumns = 0;

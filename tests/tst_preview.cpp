@@ -249,6 +249,12 @@ void tst_Preview::onlyTheFirst200Lines()
     QCOMPARE(preview.value(199, 0), QStringLiteral("K200"));
     QCOMPARE(preview.headerData(199, Qt::Vertical).toInt(), 200);
     QCOMPARE(preview.linesText(), QStringLiteral("Satır : 200 / 450"));
+
+    // A NUL ends the text as the run reads it, and the preview says what the run's log will say.
+    folder.write("cari.txt", QByteArray("K1;Ad\r\nK2;A\0d\r\nK3;Ad\r\n", 20));
+    preview.load(folder.file("cari.txt"), cariSetup(twoColumns));
+    QCOMPARE(preview.rowCount(), 2);
+    QCOMPARE(preview.linesText(), QStringLiteral("Satır : 2 / 2   Uyarı : Dosyada NUL Karakteri Var, Sonrası Okunmadı."));
 }
 
 void tst_Preview::unreadableFileFailsWithReaderText()
