@@ -70,9 +70,11 @@ bool isDateField(QChar c) { return c == QLatin1Char('d') || c == QLatin1Char('M'
 
 QString dateSeparator(const QLocale& locale)
 {
+    // A blank is no date separator (the C locale's "d MMM yyyy" has only blanks): "." serves then, as the
+    // server reads it.
     const QString format = locale.dateFormat(QLocale::ShortFormat);
     for (const QChar c : format) {
-        if (!isDateField(c) && c != QLatin1Char('\''))
+        if (!isDateField(c) && c != QLatin1Char('\'') && !c.isSpace())
             return QString(c);
     }
     return QStringLiteral(".");

@@ -154,6 +154,8 @@ void tst_DevirImport::dateEditStartsWithToday_data()
     QTest::newRow("stock, Turkish") << "stok" << QLocale(QLocale::Turkish, QLocale::Turkey) << "dd.MM.yyyy";
     QTest::newRow("customer, US English") << "cari" << QLocale(QLocale::English, QLocale::UnitedStates) << "MM/dd/yyyy";
     QTest::newRow("customer, German") << "cari" << QLocale(QLocale::German, QLocale::Germany) << "dd.MM.yyyy";
+    // A session without a locale: its date has blanks between the fields, which no date edit mask uses.
+    QTest::newRow("stock, no locale") << "stok" << QLocale::c() << "dd.MM.yyyy";
 }
 
 void tst_DevirImport::dateEditStartsWithToday()
