@@ -161,6 +161,32 @@ bool Statement::nextResultWithColumns()
     }
 }
 
+QVariant Statement::firstInteger(bool ofLastResult)
+{
+    QVariant value;
+    for (bool found = firstResultWithColumns(); found; found = ofLastResult && nextResultWithColumns()) {
+        value = QVariant();
+        const SQLRETURN rc = SQLFetch(m_stmt);
+        if (rc == SQL_NO_DATA)
+            continue;
+        check(rc, QStringLiteral("SQLFetch"));
+        // As text, so that a procedure's own row set before the value, whatever its first column, reads too.
+        SQLWCHAR text[32] = {};
+        SQLLEN indicator = 0;
+        const SQLRETURN got = SQLGetData(m_stmt, 1, SQL_C_WCHAR, text, sizeof(text), &indicator);
+        check(got, QStringLiteral("SQLGetData"));
+        if (indicator == SQL_NULL_DATA)
+            continue;
+        // A longer text (the indicator says how long) is no 32-bit integer anyway.
+        const qsizetype length = std::min<qsizetype>(indicator / SQLLEN(sizeof(SQLWCHAR)), 31);
+        bool ok = false;
+        const qint32 number = fromWide(text, std::max<qsizetype>(length, 0)).trimmed().toInt(&ok);
+        if (ok && indicator != SQL_NO_TOTAL && length < 31)
+            value = number;
+    }
+    return value;
+}
+
 void Statement::fetchAll(QStringList& columns, QList<QStringList>& rows)
 {
     SQLSMALLINT count = 0;
@@ -229,8 +255,9 @@ void Connection::connect(const QString& connText, const QString& userCode)
     const QString driverText = driverConnectionString(composed, installedOdbcDrivers(), odbcDataSources());
 
     auto odbc = std::make_unique<OdbcConnection>();
-    SQLSetConnectAttrW(odbc->handle(), SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(m_connectTimeout)),
-                       0);
+    odbc->check(SQLSetConnectAttrW(odbc->handle(), SQL_ATTR_LOGIN_TIMEOUT,
+                                   reinterpret_cast<SQLPOINTER>(SQLULEN(m_connectTimeout)), 0),
+                QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT"));
     SQLSMALLINT outLength = 0;
     const SQLRETURN rc = SQLDriverConnectW(odbc->handle(), nullptr, const_cast<SQLWCHAR*>(wide(driverText)), SQL_NTS,
                                            nullptr, 0, &outLength, SQL_DRIVER_NOPROMPT);
@@ -634,20 +661,7 @@ void ProcedureCommand::execute()
     Statement& statement = run();
     const int r = findIndex(returnValueName);
     if (r >= 0) {
-        const Dialect& dialect = connection().dialect();
-        bool found = statement.firstResultWithColumns();
-        if (found && dialect.returnValueAfterRows())
-            while (statement.nextResultWithColumns()) {
-            }
-        QVariant value;
-        if (found && SQL_SUCCEEDED(SQLFetch(statement.handle()))) {
-            SQLINTEGER result = 0;
-            SQLLEN indicator = 0;
-            statement.check(SQLGetData(statement.handle(), 1, SQL_C_SLONG, &result, 0, &indicator),
-                            QStringLiteral("SQLGetData"));
-            if (indicator != SQL_NULL_DATA)
-                value = qint32(result);
-        }
+        const QVariant value = statement.firstInteger(connection().dialect().returnValueAfterRows());
         m_parameters[r].value = value.isValid() ? value : QVariant(qint32(0));
     }
     // A row set the procedure returns is discarded, with any further results.
@@ -717,7 +731,8 @@ void ProcedureCommand::runQueued(const QString& savepoint)
     }
 
     Statement statement(odbc);
-    // The values are literals: nothing in them is an escape clause of the driver's.
+    // The values are literals: nothing in them is an escape clause of the driver's. (A driver that cannot be
+    // told so still leaves quoted literals alone; this only spares it the scan.)
     SQLSetStmtAttr(statement.handle(), SQL_ATTR_NOSCAN, reinterpret_cast<SQLPOINTER>(SQL_NOSCAN_ON), 0);
     // The trip waits no longer than one call would: a server that stops answering holds the window no longer
     // than line by line, and a trip of slow calls that runs out of time is rolled back and its calls run one at a
@@ -820,8 +835,13 @@ void ProcedureCommand::open()
     close();
     Statement& statement = run();
     auto rows = std::make_unique<Rows>();
-    if (statement.firstResultWithColumns())
+    if (statement.firstResultWithColumns()) {
         statement.fetchAll(rows->columns, rows->rows);
+        // An error the procedure raises after its rows comes with the results after them (SQL Server): a list
+        // cut short must not pass for a whole one.
+        while (statement.nextResultWithColumns()) {
+        }
+    }
     statement.closeCursor();
     // The rows are held here whole, so other commands of the link may run while they are walked.
     m_rows = std::move(rows);

@@ -10,6 +10,7 @@
 #include <sqlext.h>
 
 #include <QString>
+#include <QVariant>
 
 namespace kelvra::db {
 
@@ -63,6 +64,10 @@ public:
     bool nextResultWithColumns();
     // Skips to the first row set that has columns; false when the call returned none.
     bool firstResultWithColumns();
+    // The first field of the first row of the current row set (of the last one with columns, when
+    // ofLastResult), read as a 32-bit integer; invalid when that row set has no row, the field is null or holds
+    // no integer. A failing fetch throws.
+    QVariant firstInteger(bool ofLastResult);
 
 private:
     const OdbcConnection& m_connection;

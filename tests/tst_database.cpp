@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "db/Dialect.h"
+#include "db/Odbc.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -41,6 +42,8 @@ private slots:
     void destroyedLinkRollsBack();
     void sqlCommandRunsInsideTheTransaction();
 
+    void firstIntegerOfARowSet_data();
+    void firstIntegerOfARowSet();
     void sqlServerCallText_data();
     void sqlServerCallText();
     void postgresCallText();
@@ -414,6 +417,32 @@ void tst_Database::sqlCommandRunsInsideTheTransaction()
     conn->rollback();
     QCOMPARE(db->query("SELECT count(*) FROM t"), QStringLiteral("0"));
     QVERIFY_THROWS_EXCEPTION(DbError, qry.execute(QStringLiteral("SELECT * FROM yok")));
+}
+
+void tst_Database::firstIntegerOfARowSet_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("ofLastResult");
+    QTest::addColumn<QVariant>("value");
+    const QVariant none;
+    QTest::newRow("a function's value") << "SELECT -2" << false << QVariant(qint32(-2));
+    // SQL Server sends the return value last, after whatever rows the procedure returned.
+    QTest::newRow("after a procedure's own rows") << "SELECT 'ABC'::text, 1; SELECT 'X'::text; SELECT 42" << true
+                                                  << QVariant(qint32(42));
+    QTest::newRow("the first row set, when that one holds text") << "SELECT 'ABC'::text; SELECT 42" << false << none;
+    QTest::newRow("null") << "SELECT 1; SELECT NULL::integer" << true << none;
+    QTest::newRow("no row") << "SELECT 1 WHERE false" << false << none;
+}
+
+void tst_Database::firstIntegerOfARowSet()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, ofLastResult);
+    QFETCH(QVariant, value);
+    conn->connect(db->connectionString(), QStringLiteral("u"));
+    Statement run(conn->odbc());
+    run.check(SQLExecDirectW(run.handle(), const_cast<SQLWCHAR*>(wide(statement)), SQL_NTS), statement);
+    QCOMPARE(run.firstInteger(ofLastResult), value);
 }
 
 void tst_Database::sqlServerCallText_data()
