@@ -225,9 +225,15 @@ void ImportRun::run()
             m_host.setLineCounter(QString());
         m_host.setInfo(abort.info);
         endLog(0);
-    } catch (...) {
+    } catch (const Error& e) {
         // An error outside the per-line handling: nothing of the run stays open, holding its locks, while the
-        // error box shows.
+        // error box shows, and the status line no longer shows the last run's outcome as if it were this one's.
+        rollbackQuietly();
+        if (!m_endLogged)
+            m_host.setInfo(QStringLiteral("Hata : ") + e.message());
+        endLog(0);
+        throw;
+    } catch (...) {
         rollbackQuietly();
         endLog(0);
         throw;

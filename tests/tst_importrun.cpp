@@ -471,9 +471,11 @@ void tst_ImportRun::vanishedInputFileStopsAfterTheStartLine()
     writeInput("a;1\n");
     // The file vanishes between the checks and the read.
     host.onSave = [this]() { QFile::remove(host.file); };
+    host.info = "Aktarım Tamamlandı."; // the previous run's outcome
     QVERIFY_THROWS_EXCEPTION(Error, ImportRun(profile, host, conn, *spDo).start());
     QCOMPARE(host.logLines, QStringList{"Test Başladı"});
     QVERIFY2(host.report.value(0).startsWith(u"Özet : Okunan 0, Yazılan 0,"), qPrintable(host.report.join('|')));
+    QVERIFY2(host.info.startsWith("Hata : ") && host.info.contains(host.file), qPrintable(host.info));
     QCOMPARE(conn.transactionLevel(), 0);
 }
 
