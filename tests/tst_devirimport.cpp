@@ -34,9 +34,11 @@ private slots:
     void customerDocumentLandsWithItsCode_data();
     void customerDocumentLandsWithItsCode();
     void stockDocumentForTheChosenWarehouse();
+    void emptyFileStillWritesTheDocument_data();
     void emptyFileStillWritesTheDocument();
     void failingLineLeavesNoPartOfTheDocument_data();
     void failingLineLeavesNoPartOfTheDocument();
+    void headerFailureLogsOnlyTheHeaderLine_data();
     void headerFailureLogsOnlyTheHeaderLine();
     void refusedStartWritesNothing_data();
     void refusedStartWritesNothing();
@@ -51,6 +53,8 @@ private:
     TfrmStokDevirImport* openStock() { return static_cast<TfrmStokDevirImport*>(open(QStringLiteral("stok"))); }
     QStringList log() const;
     void setItemChecked(const QString& parameter, bool checked);
+    // The codes a run started at before and ended at after can give its document, in the date the window shows.
+    QStringList documentCodes(const QTime& before, const QTime& after) const;
     QString documents() const
     {
         return db->query("SELECT coalesce(string_agg(islemtipi || '|' || coalesce(d.depokodu, '-') || '|' || "
@@ -118,6 +122,13 @@ void tst_DevirImport::setItemChecked(const QString& parameter, bool checked)
         if (item->text(1) == parameter)
             item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
     }
+}
+
+QStringList tst_DevirImport::documentCodes(const QTime& before, const QTime& after) const
+{
+    const QDate shown = window->findChild<DateEdit*>(QStringLiteral("edtTarih"))->date();
+    const QString prefix = "DEVIR_" + shown.toString(QStringLiteral("ddMMyyyy")) + "_";
+    return {prefix + before.toString(QStringLiteral("HHmm")), prefix + after.toString(QStringLiteral("HHmm"))};
 }
 
 void tst_DevirImport::documentCodeFromDateAndTime_data()
@@ -206,10 +217,7 @@ void tst_DevirImport::customerDocumentLandsWithItsCode()
     QCOMPARE(documents(), QStringLiteral("0|-|true"));
     QCOMPARE(lines(), QStringLiteral("C001||1234.5000|,K'1.5||-7.2500|"));
     const QString code = db->query("SELECT belgekodu FROM tbl_devir_main");
-    const QString datePart = QDate::currentDate().toString(QStringLiteral("ddMMyyyy"));
-    QVERIFY2(code == "DEVIR_" + datePart + "_" + before.toString("HHmm") ||
-                 code == "DEVIR_" + datePart + "_" + after.toString("HHmm"),
-             qPrintable(code));
+    QVERIFY2(documentCodes(before, after).contains(code), qPrintable(code));
     QCOMPARE(window->lblInfo->text(), QStringLiteral("Aktarım Tamamlandı."));
     QCOMPARE(window->pBar->value(), 0);
     QCOMPARE(window->ConnDB.transactionLevel(), 0);
@@ -233,24 +241,53 @@ void tst_DevirImport::stockDocumentForTheChosenWarehouse()
     w->btnDepo->click();
     QCOMPARE(w->cbxDepo->count(), 3);
     w->cbxDepo->setCurrentIndex(2);
+    const QTime before = QTime::currentTime();
     w->btnStart->click();
+    const QTime after = QTime::currentTime();
 
     QCOMPARE(boxes->texts(), QStringList({"Stok Bakiye Aktarımına Başlamak İstiyor musunuz?"}));
     QCOMPARE(log(), QStringList({"Stok Bakiye Aktarımı Başladı", "Aktarım Tamamlandı."}));
     QCOMPARE(documents(), QStringLiteral("1|03|true"));
     QCOMPARE(lines(), QStringLiteral("S001||1234.5000|1000.2500,S002|B'2.5|-3.0000|7.5000"));
-    QVERIFY(db->query("SELECT belgekodu FROM tbl_devir_main").startsWith(QLatin1String("DEVIR_")));
+    const QString code = db->query("SELECT belgekodu FROM tbl_devir_main");
+    QVERIFY2(documentCodes(before, after).contains(code), qPrintable(code));
+}
+
+void tst_DevirImport::emptyFileStillWritesTheDocument_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("startText");
+    QTest::addColumn<QString>("document");
+    QTest::newRow("customer") << "cari"
+                              << "Cari Bakiye Aktarımı Başladı"
+                              << "0|-|true";
+    // The first warehouse of the list is the one selected after loading.
+    QTest::newRow("stock") << "stok"
+                           << "Stok Bakiye Aktarımı Başladı"
+                           << "1|01|true";
 }
 
 void tst_DevirImport::emptyFileStillWritesTheDocument()
 {
+    QFETCH(QString, kind);
+    QFETCH(QString, startText);
+    QFETCH(QString, document);
     folder->write(QStringLiteral("devir.txt"), "");
-    open(QStringLiteral("cari"));
+    open(kind);
+    if (auto* stock = qobject_cast<TfrmStokDevirImport*>(window.data()))
+        stock->btnDepo->click();
+    const QTime before = QTime::currentTime();
     window->btnStart->click();
+    const QTime after = QTime::currentTime();
 
-    QCOMPARE(log(), QStringList({"Cari Bakiye Aktarımı Başladı", "Aktarım Tamamlandı."}));
-    QCOMPARE(documents(), QStringLiteral("0|-|true"));
+    QCOMPARE(log(), QStringList({startText, "Aktarım Tamamlandı."}));
+    QCOMPARE(documents(), document);
+    const QString code = db->query("SELECT belgekodu FROM tbl_devir_main");
+    QVERIFY2(documentCodes(before, after).contains(code), qPrintable(code));
     QCOMPARE(lines(), QString());
+    QCOMPARE(window->lblInfo->text(), QStringLiteral("Aktarım Tamamlandı."));
+    QCOMPARE(window->pBar->value(), 0);
+    QCOMPARE(window->ConnDB.transactionLevel(), 0);
 }
 
 void tst_DevirImport::failingLineLeavesNoPartOfTheDocument_data()
@@ -284,25 +321,54 @@ void tst_DevirImport::failingLineLeavesNoPartOfTheDocument()
     QCOMPARE(window->ConnDB.transactionLevel(), 0);
 }
 
+void tst_DevirImport::headerFailureLogsOnlyTheHeaderLine_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("startText");
+    QTest::newRow("customer") << "cari" << QByteArray("C001;5\r\nC002;6\r\n") << "Cari Bakiye Aktarımı Başladı";
+    QTest::newRow("stock") << "stok" << QByteArray("S001;5\r\nS002;6\r\n") << "Stok Bakiye Aktarımı Başladı";
+}
+
 void tst_DevirImport::headerFailureLogsOnlyTheHeaderLine()
 {
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, startText);
+    // The header reaches the server whole before it is refused: its message names the code and the warehouse.
     db->query("CREATE FUNCTION kapali() RETURNS trigger LANGUAGE plpgsql AS "
-              "$$ BEGIN RAISE EXCEPTION 'Dönem kapalı: %', NEW.belgekodu; END $$; "
+              "$$ BEGIN RAISE EXCEPTION 'Dönem kapalı: % %', NEW.belgekodu, coalesce(NEW.depo_id::text, '-'); END $$; "
               "CREATE TRIGGER kapali BEFORE INSERT ON tbl_devir_main FOR EACH ROW EXECUTE FUNCTION kapali()");
-    folder->write(QStringLiteral("devir.txt"), "C001;5\r\nC002;6\r\n");
-    open(QStringLiteral("cari"));
+    folder->write(QStringLiteral("devir.txt"), file);
+    open(kind);
+    QString warehouse = QStringLiteral("-");
+    if (auto* stock = qobject_cast<TfrmStokDevirImport*>(window.data())) {
+        stock->btnDepo->click();
+        stock->cbxDepo->setCurrentIndex(1);
+        warehouse = db->query("SELECT id FROM tbl_depo WHERE depokodu = '02'");
+    }
+    const QTime before = QTime::currentTime();
     window->btnStart->click();
+    const QTime after = QTime::currentTime();
 
     const QStringList logged = log();
     QCOMPARE(logged.size(), 2);
-    QCOMPARE(logged[0], QStringLiteral("Cari Bakiye Aktarımı Başladı"));
+    QCOMPARE(logged[0], startText);
     const QString prefix = QStringLiteral("Hata Üst Blgi :");
-    // The message follows the colon directly, and it names the code the header was given.
-    QVERIFY2(logged[1].startsWith(prefix + QStringLiteral("Dönem kapalı: DEVIR_")), qPrintable(logged[1]));
-    QCOMPARE(window->lblInfo->text(), "Hata : " + logged[1].mid(prefix.size()));
+    // The message follows the colon directly.
+    const QString message = logged[1].mid(prefix.size());
+    QVERIFY2(logged[1].startsWith(prefix), qPrintable(logged[1]));
+    QStringList expected;
+    for (const QString& code : documentCodes(before, after))
+        expected << QStringLiteral("Dönem kapalı: %1 %2").arg(code, warehouse);
+    QVERIFY2(expected.contains(message), qPrintable(message));
+    // The run's closing report is all that follows.
+    QCOMPARE(test::logTexts(window->mMoLog).size(), 3);
+    QCOMPARE(window->lblInfo->text(), "Hata : " + message);
     // The bar stays where the run put it before the header.
     QCOMPARE(window->pBar->value(), 1);
     QCOMPARE(window->ConnDB.transactionLevel(), 0);
+    QCOMPARE(documents(), QString());
     QCOMPARE(lines(), QString());
 }
 

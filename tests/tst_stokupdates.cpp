@@ -1,9 +1,12 @@
-// The stock weight, origin and PLU update windows end to end, the long command time-out of the update windows and
-// the launcher buttons of the stock and opening-balance windows.
+// The stock weight, origin and PLU update windows end to end, the definitions of these and of the opening-balance
+// and stock price windows, the long command time-out of the update windows and the launcher buttons of the stock and
+// opening-balance windows.
 
+#include "framework/FieldLayout.h"
 #include "framework/untGeneral.h"
 #include "support/TestSupport.h"
 #include "tools/Launchers.h"
+#include "tools/PickList.h"
 #include "tools/untCariDevirImport.h"
 #include "tools/untStokDevirImport.h"
 #include "tools/untStokFiyatImport.h"
@@ -18,14 +21,57 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 using namespace kelvra;
 
+Q_DECLARE_METATYPE(kelvra::LayoutItem)
+
+namespace QTest {
+template <> char* toString(const kelvra::LayoutItem& item)
+{
+    return qstrdup(
+        qPrintable(QStringLiteral("{%1~%2&%3}").arg(item.caption, item.parameter, item.checked ? "1" : "0")));
+}
+} // namespace QTest
+
 namespace {
+
+// Creates one of the windows as the main window does.
+ToolWindow* createTool(const QString& name)
+{
+    if (name == QLatin1String("caridevir"))
+        return ToolWindow::create<TfrmCariDevirImport>(&frmCariDevirImport);
+    if (name == QLatin1String("stokdevir"))
+        return ToolWindow::create<TfrmStokDevirImport>(&frmStokDevirImport);
+    if (name == QLatin1String("fiyat"))
+        return ToolWindow::create<TfrmStokFiyatImport>(&frmStokFiyatImport);
+    if (name == QLatin1String("gramaj"))
+        return ToolWindow::create<TfrmStokGramajImport>(&frmStokGramajImport);
+    if (name == QLatin1String("mensei"))
+        return ToolWindow::create<TfrmStokMenseiImport>(&frmStokMenseiImport);
+    if (name == QLatin1String("plu"))
+        return ToolWindow::create<TfrmStokPluImport>(&frmStokPluImport);
+    qFatal("no window %s", qPrintable(name));
+}
+
+// The names of the window's tab stops, in tab order from edtConnStr once round; the inner parts Qt builds into a
+// control (the text field of a date edit) are left out.
+QStringList tabChain(const ToolWindow* window)
+{
+    QStringList chain;
+    QWidget* at = window->edtConnStr;
+    do {
+        const QString name = at->objectName();
+        if ((at->focusPolicy() & Qt::TabFocus) && at->isEnabled() && !name.isEmpty() && !name.startsWith(u"qt_"))
+            chain << name;
+        at = at->nextInFocusChain();
+    } while (at != window->edtConnStr);
+    return chain;
+}
 
 struct Update
 {
-    std::function<ToolWindow*()> open;
     QString fileKey;
     QString confirmation;
     QString startText;
@@ -36,17 +82,14 @@ const Update& update(const QString& name)
 {
     static const QMap<QString, Update> updates = {
         {QStringLiteral("gramaj"),
-         {[]() -> ToolWindow* { return ToolWindow::create<TfrmStokGramajImport>(&frmStokGramajImport); },
-          "STOKGRAMAJFILENAME", "Gramajları Güncelleme Yapmak İstiyor musunuz?", "Stok Gramaj Aktarımı Başladı",
+         {"STOKGRAMAJFILENAME", "Gramajları Güncelleme Yapmak İstiyor musunuz?", "Stok Gramaj Aktarımı Başladı",
           "SELECT string_agg(stokkodu || '|' || coalesce(gramaj::text, '') || '|' || coalesce(gramaj_tipi::text, ''), "
           "',' ORDER BY stokkodu) FROM tbl_stok"}},
         {QStringLiteral("mensei"),
-         {[]() -> ToolWindow* { return ToolWindow::create<TfrmStokMenseiImport>(&frmStokMenseiImport); },
-          "STOKMENSEIFILENAME", "Menşei Güncelleme Yapmak İstiyor musunuz?", "Stok Menşei Aktarımı Başladı",
+         {"STOKMENSEIFILENAME", "Menşei Güncelleme Yapmak İstiyor musunuz?", "Stok Menşei Aktarımı Başladı",
           "SELECT string_agg(stokkodu || '|' || coalesce(mensei, ''), ',' ORDER BY stokkodu) FROM tbl_stok"}},
         {QStringLiteral("plu"),
-         {[]() -> ToolWindow* { return ToolWindow::create<TfrmStokPluImport>(&frmStokPluImport); }, "STOKPLUFILENAME",
-          "PluNoları Güncelleme Yapmak İstiyor musunuz?", "Stok Plu Aktarımı Başladı",
+         {"STOKPLUFILENAME", "PluNoları Güncelleme Yapmak İstiyor musunuz?", "Stok Plu Aktarımı Başladı",
           "SELECT string_agg(stokkodu || '|' || coalesce(pluno::text, ''), ',' ORDER BY stokkodu) FROM tbl_stok"}},
     };
     return *updates.constFind(name);
@@ -62,6 +105,8 @@ private slots:
     void init();
     void cleanup();
 
+    void windowsCarryTheirDefinitions_data();
+    void windowsCarryTheirDefinitions();
     void failingLineIsSkipped_data();
     void failingLineIsSkipped();
     void refusedStartWritesNothing_data();
@@ -107,7 +152,7 @@ ToolWindow* tst_StokUpdates::open(const QString& name)
         db->query("INSERT INTO tbl_stok (stokkodu, stokadi) VALUES ('S001', 'UN'), ('S002', 'ŞEKER'), ('S003', 'TUZ'); "
                   "INSERT INTO tbl_stok_barkod (stok_id, barkod) SELECT id, 'B' || stokkodu FROM tbl_stok");
     }
-    window = update(name).open();
+    window = createTool(name);
     window->edtConnStr->setText(db->connectionString());
     window->edtUserCode->setText(QStringLiteral("SERVIS"));
     window->edtFileName->setText(folder->file(QStringLiteral("liste.txt")));
@@ -126,6 +171,160 @@ void tst_StokUpdates::setItemChecked(const QString& parameter, bool checked)
         if (item->text(1) == parameter)
             item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
     }
+}
+
+void tst_StokUpdates::windowsCarryTheirDefinitions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("startCaption");
+    QTest::addColumn<bool>("symbols");
+    QTest::addColumn<FieldLayout>("defaults");
+    QTest::addColumn<QString>("fileKey");
+    QTest::addColumn<QString>("layoutFile");
+    // The extra controls of the row between the file name and the user code, from top to bottom, each as
+    // "name=label".
+    QTest::addColumn<QStringList>("extras");
+    // The button that loads the window's pick list, right of it; no tab stop.
+    QTest::addColumn<QString>("pickButton");
+    QTest::addColumn<QStringList>("tabOrder");
+
+    const QStringList tail = {"btnUp", "btnDown", "lstFields", "btnStart", "btnClose", "mMoLog"};
+    const QStringList symbols = {"edtOndalik", "edtBasamak"};
+    QTest::newRow("customer opening balance")
+        << "caridevir"
+        << "Cari Bakiye Aktarımı" << QSize(299, 395) << "Cari Bakiye Aktarımına Başla" << true
+        << FieldLayout{{"CARİ KODU", "@KALEMKODU", true}, {"BAKIYE", "@BAKIYE", true}} << "CARIDEVIRFILENAME"
+        << "CARIDEVIRLIST.FMT" << QStringList{"edtTarih=Devir Tarihi"} << ""
+        << QStringList{"edtConnStr", "edtFileName", "edtTarih", "edtUserCode"} + symbols + tail;
+    QTest::newRow("stock opening balance")
+        << "stokdevir"
+        << "Stok Bakiye Aktarımı" << QSize(299, 425) << "Stok Bakiye Aktarımına Başla" << true
+        << FieldLayout{{"STOK KODU", "@KALEMKODU", true},
+                       {"BARKOD", "@BARKOD", false},
+                       {"BAKIYE", "@BAKIYE", true},
+                       {"KDV HARİÇ ALIŞ FİYATI", "@BIRIMFIYATI", false}}
+        << "STOKDEVIRFILENAME"
+        << "STOKDEVIRLIST.FMT" << QStringList{"edtTarih=Devir Tarihi", "cbxDepo=Depo Adı"} << "btnDepo"
+        << QStringList{"edtConnStr", "edtFileName", "edtTarih", "cbxDepo", "edtUserCode"} + symbols + tail;
+    QTest::newRow("stock prices")
+        << "fiyat"
+        << "Stok Fiyat Aktarımı" << QSize(299, 402) << "Stok Fiyat Aktarımına Başla" << true
+        << FieldLayout{{"STOK KODU", "@STOKKODU", true}, {"BARKOD", "@BARKOD", false}, {"FIYAT", "@FIYAT", true}}
+        << "STOKFIYATFILENAME"
+        << "STOKFIYATLIST.FMT" << QStringList{"cbxFiyatTip=Fiyat Tipi"} << "btnFiyatTip"
+        << QStringList{"edtConnStr", "edtFileName", "cbxFiyatTip", "edtUserCode"} + symbols + tail;
+    QTest::newRow("stock weights") << "gramaj"
+                                   << "Stok Gramaj Güncelleme" << QSize(299, 366) << "Gramaj Güncelle" << false
+                                   << FieldLayout{{"BARKOD", "@BARKOD", true},
+                                                  {"GRAMAJ", "@GRAMAJ", true},
+                                                  {"GRAMAJTIPI", "@GRAMAJTIPI", true}}
+                                   << "STOKGRAMAJFILENAME"
+                                   << "STOKGRAMAJLIST.FMT" << QStringList() << ""
+                                   << QStringList{"edtConnStr", "edtFileName", "edtUserCode"} + tail;
+    QTest::newRow("stock origins") << "mensei"
+                                   << "Stok Menşei Güncelleme" << QSize(299, 366) << "Menşei Güncelle" << false
+                                   << FieldLayout{{"BARKOD", "@BARKOD", true}, {"MENSEI", "@MENSEI", true}}
+                                   << "STOKMENSEIFILENAME"
+                                   << "STOKMENSEILIST.FMT" << QStringList() << ""
+                                   << QStringList{"edtConnStr", "edtFileName", "edtUserCode"} + tail;
+    QTest::newRow("stock PLU numbers") << "plu"
+                                       << "Stok Plu Güncelleme" << QSize(299, 343) << "PluNo Güncelle" << false
+                                       << FieldLayout{{"BARKOD", "@BARKOD", false}, {"PLUNO", "@PLUNO", true}}
+                                       << "STOKPLUFILENAME"
+                                       << "STOKPLULIST.FMT" << QStringList() << ""
+                                       << QStringList{"edtConnStr", "edtFileName", "edtUserCode"} + tail;
+}
+
+void tst_StokUpdates::windowsCarryTheirDefinitions()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QSize, size);
+    QFETCH(QString, startCaption);
+    QFETCH(bool, symbols);
+    QFETCH(FieldLayout, defaults);
+    QFETCH(QString, fileKey);
+    QFETCH(QString, layoutFile);
+    QFETCH(QStringList, extras);
+    QFETCH(QString, pickButton);
+    QFETCH(QStringList, tabOrder);
+
+    // No layout file: the window shows its defaults.
+    open(name);
+    QCOMPARE(window->windowTitle(), caption);
+    QCOMPARE(window->size(), size);
+    QCOMPARE(window->btnStart->text(), startCaption);
+    QCOMPARE(window->btnClose->text(), QStringLiteral("Kapat"));
+    QVERIFY(window->btnUp->text().isEmpty() && window->btnDown->text().isEmpty());
+    QVERIFY(!window->btnUp->icon().isNull() && !window->btnDown->icon().isNull());
+    QCOMPARE(window->edtOndalik != nullptr, symbols);
+    QCOMPARE(window->edtBasamak != nullptr, symbols);
+    QCOMPARE(window->findChild<QWidget*>(QStringLiteral("edtOndalik")) != nullptr, symbols);
+    QCOMPARE(window->findChild<QWidget*>(QStringLiteral("edtBasamak")) != nullptr, symbols);
+    QCOMPARE(window->sLabel6 != nullptr, symbols);
+    QCOMPARE(window->sLabel7 != nullptr, symbols);
+    QCOMPARE(window->fieldLayout(), defaults);
+
+    // The extra rows stand one below the other between the file name and the user code, each with its label.
+    QWidget* above = window->edtFileName;
+    QWidget* list = nullptr;
+    for (const QString& extra : extras) {
+        const QString controlName = extra.section(QLatin1Char('='), 0, 0);
+        QWidget* control = window->findChild<QWidget*>(controlName);
+        QVERIFY2(control, qPrintable(controlName));
+        QLabel* label = nullptr;
+        for (QLabel* candidate : window->findChildren<QLabel*>())
+            if (candidate->buddy() == control)
+                label = candidate;
+        QVERIFY2(label, qPrintable(controlName));
+        QCOMPARE(label->text(), extra.section(QLatin1Char('='), 1));
+        QVERIFY(control->geometry().top() > above->geometry().bottom());
+        QVERIFY(control->geometry().bottom() < window->edtUserCode->geometry().top());
+        above = control;
+        list = control;
+    }
+    const QStringList chain = tabChain(window);
+    QCOMPARE(chain.mid(0, tabOrder.size()), tabOrder);
+    if (!pickButton.isEmpty()) {
+        auto* button = window->findChild<QToolButton*>(pickButton);
+        QVERIFY(button);
+        QVERIFY(!chain.contains(pickButton));
+        // The last extra row is the pick list; its button stands right of it, on its row.
+        QVERIFY(qobject_cast<PickList*>(list));
+        QVERIFY(button->geometry().left() >= list->geometry().right());
+        QVERIFY(button->geometry().top() <= list->geometry().bottom() &&
+                button->geometry().bottom() >= list->geometry().top());
+    }
+
+    // A run start writes the list as it stands under the window's layout file name, and the file key.
+    folder->write(QStringLiteral("liste.txt"), "");
+    for (int i = 0; i < window->lstFields->topLevelItemCount(); ++i)
+        window->lstFields->topLevelItem(i)->setCheckState(0, Qt::Checked);
+    if (auto* stock = qobject_cast<TfrmStokDevirImport*>(window.data()))
+        stock->btnDepo->click();
+    if (auto* prices = qobject_cast<TfrmStokFiyatImport*>(window.data()))
+        prices->btnFiyatTip->click();
+    window->btnStart->click();
+    QCOMPARE(boxes->shown.size(), 1);
+    QCOMPARE(log().value(1), QStringLiteral("Aktarım Tamamlandı."));
+    QCOMPARE(QDir(folder->path()).entryList({QStringLiteral("*.FMT")}, QDir::Files), QStringList({layoutFile}));
+    FieldLayout allChecked = defaults;
+    for (LayoutItem& item : allChecked)
+        item.checked = true;
+    QCOMPARE(readLayoutFile(folder->file(layoutFile)), allChecked);
+    QCOMPARE(ReadSetting(QStringLiteral("IMPORT"), fileKey), folder->file(QStringLiteral("liste.txt")));
+    QCOMPARE(!ReadSetting(QStringLiteral("IMPORT"), QStringLiteral("ONDALIK")).isEmpty(), symbols);
+
+    // The next window reads its list from that file.
+    FieldLayout reversed = defaults;
+    std::reverse(reversed.begin(), reversed.end());
+    writeLayoutFile(folder->file(layoutFile), reversed);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window = createTool(name);
+    QCOMPARE(window->fieldLayout(), reversed);
 }
 
 void tst_StokUpdates::failingLineIsSkipped_data()
@@ -246,10 +445,7 @@ void tst_StokUpdates::commandTimeOutIsSetAtCreation()
     // A folder in the place of the layout file: the settings load fails while the window is created.
     if (unreadableLayout)
         QVERIFY(QDir(folder->path()).mkdir(layoutFiles[tool]));
-    if (tool == QLatin1String("fiyat"))
-        window = ToolWindow::create<TfrmStokFiyatImport>(&frmStokFiyatImport);
-    else
-        window = update(tool).open();
+    window = createTool(tool);
     QCOMPARE(boxes->shown.size(), unreadableLayout ? 1 : 0);
     QCOMPARE(window->spDo.commandTimeout(), 600000);
 }
@@ -262,14 +458,11 @@ void tst_StokUpdates::weightNoteStandsAboveTheBar()
     QCOMPARE(w->sLabel1->text(), QStringLiteral(" NOT :  GRAMAJ TIPI 0 = GRAMAJLI 1 = ADETLİ ÜRÜN"));
     QVERIFY(w->sLabel1->font().bold());
     QVERIFY(w->sLabel1->isVisible());
-    QCOMPARE(w->size(), QSize(299, 366));
     const QRect note = w->sLabel1->geometry();
     QVERIFY(note.bottom() < w->pBar->geometry().top());
     QVERIFY(note.top() > w->btnStart->geometry().bottom());
     QVERIFY(note.top() > w->mMoLog->geometry().bottom());
     QVERIFY(note.right() < w->width());
-    QCOMPARE(w->btnStart->text(), QStringLiteral("Gramaj Güncelle"));
-    QVERIFY(w->btnUp->text().isEmpty());
 }
 
 void tst_StokUpdates::launcherButtonsOpenTheirWindows_data()
