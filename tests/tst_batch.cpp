@@ -70,6 +70,10 @@ private slots:
     void customerDeletionByGroupOrSpecialCode();
     void stockBalanceWarehouseAndDate_data();
     void stockBalanceWarehouseAndDate();
+    void stockPricesPriceType_data();
+    void stockPricesPriceType();
+    void supplierCodesSupplier_data();
+    void supplierCodesSupplier();
     void programRunsWithoutDisplayFromItsOwnFolder_data();
     void programRunsWithoutDisplayFromItsOwnFolder();
 
@@ -207,6 +211,12 @@ void tst_Batch::usageErrors_data()
     QTest::newRow("option of another tool")
         << QStringList{"--batch", "CariImport", "cari.txt", "--warehouse", "MERKEZ DEPO"}
         << "--warehouse Seçeneği CariImport Aracında Kullanılmaz.!";
+    QTest::newRow("price type for a tool without one")
+        << QStringList{"--batch", "StokDevirImport", "devir.txt", "--price-type", "1"}
+        << "--price-type Seçeneği StokDevirImport Aracında Kullanılmaz.!";
+    QTest::newRow("supplier for a tool without one")
+        << QStringList{"--batch", "StokFiyatImport", "fiyat.txt", "--supplier=T001"}
+        << "--supplier Seçeneği StokFiyatImport Aracında Kullanılmaz.!";
     QTest::newRow("date that does not exist")
         << QStringList{"--batch", "CariDevirImport", "devir.txt", "--date=31.02.2021"} << "Geçersiz Tarih : 31.02.2021";
     QTest::newRow("code kind beyond the list")
@@ -436,6 +446,106 @@ void tst_Batch::stockBalanceWarehouseAndDate()
     QCOMPARE(linesOf(err), messages);
     if (status == BatchClean)
         QCOMPARE(db->query("SELECT bakiye FROM tbl_devir_detay"), QStringLiteral("12.5000"));
+}
+
+void tst_Batch::stockPricesPriceType_data()
+{
+    QTest::addColumn<QString>("setup"); // SQL run before the command
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("prices");
+    QTest::addColumn<QStringList>("messages");
+
+    const QString shared = QStringLiteral("INSERT INTO tbl_fiyat_tip (id, aciklama) VALUES (5, 'SATIŞ FİYATI')");
+    QTest::newRow("price type by name, letter case and accents aside")
+        << "" << QStringList{"--price-type", "2. satis fiyati"} << int(BatchClean) << "S001|3|12.5000" << QStringList();
+    QTest::newRow("price type by its number")
+        << "" << QStringList{"--price-type=4"} << int(BatchClean) << "S001|4|12.5000" << QStringList();
+    QTest::newRow("a name two price types share")
+        << shared << QStringList{"--price-type", "Satış Fiyatı"} << int(BatchFailed) << ""
+        << QStringList{"Girmiş Olduğunuz Fiyat Tipi Adı Birden Fazla Kayıtta Var. Lütfen Numarasını Yazınız."};
+    QTest::newRow("the number of one of them")
+        << shared << QStringList{"--price-type", "5"} << int(BatchClean) << "S001|5|12.5000" << QStringList();
+    QTest::newRow("unknown price type")
+        << "" << QStringList{"--price-type", "PERAKENDE"} << int(BatchFailed) << ""
+        << QStringList{
+               "Girmiş Olduğunuz Fiyat Tipi Sistemde Kayıtlı Değil.! : PERAKENDE",
+               "Kayıtlı Fiyat Tipleri : 1 ALIŞ FİYATI, 2 SATIŞ FİYATI, 3 2. SATIŞ FİYATI, 4 TOPTAN SATIŞ FİYATI"};
+    // The list is the one the window's button fills: a price type the list leaves out is not found by its number.
+    QTest::newRow("number of an inactive price type")
+        << "UPDATE tbl_fiyat_tip SET aktif = false WHERE id = 1" << QStringList{"--price-type", "1"} << int(BatchFailed)
+        << ""
+        << QStringList{"Girmiş Olduğunuz Fiyat Tipi Sistemde Kayıtlı Değil.! : 1",
+                       "Kayıtlı Fiyat Tipleri : 2 SATIŞ FİYATI, 3 2. SATIŞ FİYATI, 4 TOPTAN SATIŞ FİYATI"};
+    QTest::newRow("no price type") << "" << QStringList() << int(BatchFailed) << ""
+                                   << QStringList{"Fiyat Tipi Seçimi Yapılmamış.!"};
+}
+
+void tst_Batch::stockPricesPriceType()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(QString, prices);
+    QFETCH(QStringList, messages);
+    db->query("INSERT INTO tbl_stok (stokkodu, stokadi) VALUES ('S001', 'UN')");
+    if (!setup.isEmpty())
+        db->query(setup);
+    writeSettings(db->connectionString());
+    folder->write(QStringLiteral("fiyat.txt"), "S001;12,5\r\n");
+
+    QCOMPARE(batch(QStringList{"--batch", "StokFiyatImport", folder->file(QStringLiteral("fiyat.txt"))} + options),
+             status);
+    QCOMPARE(db->query("SELECT coalesce(string_agg(s.stokkodu || '|' || f.fiyat_tip_id || '|' || f.fiyat, ','), '') "
+                       "FROM tbl_stok_fiyat f JOIN tbl_stok s ON s.id = f.stok_id"),
+             prices);
+    QCOMPARE(linesOf(err), messages);
+    QCOMPARE(linesOf(out).contains(QStringLiteral("Aktarım Tamamlandı.")), status == BatchClean);
+}
+
+void tst_Batch::supplierCodesSupplier_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("logLine"); // one line the log must hold; empty: no log at all
+
+    const QString done = QStringLiteral("Güncelleme Tamamlandı.");
+    QTest::newRow("supplier") << QStringList{"--supplier", "T002"} << int(BatchClean) << "S001|T002|F-1,S002|T002|F-2"
+                              << QStringList() << done;
+    QTest::newRow("supplier after =") << QStringList{"--supplier=T001"} << int(BatchClean)
+                                      << "S001|T001|F-1,S002|T001|F-2" << QStringList() << done;
+    QTest::newRow("unknown supplier") << QStringList{"--supplier", "T999"} << int(BatchFailed) << "" << QStringList()
+                                      << "Hata : Cari bulunamadı: T999";
+    QTest::newRow("no supplier") << QStringList() << int(BatchFailed) << ""
+                                 << QStringList{"Cari Kodu Bilgisi Boş Geçilemez.!"} << QString();
+    QTest::newRow("empty supplier") << QStringList{"--supplier="} << int(BatchFailed) << ""
+                                    << QStringList{"Cari Kodu Bilgisi Boş Geçilemez.!"} << QString();
+}
+
+void tst_Batch::supplierCodesSupplier()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(QString, stored);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, logLine);
+    db->query("INSERT INTO tbl_cari (carikodu, cariadi) VALUES ('T001', 'TEDARİKÇİ A'), ('T002', 'TEDARİKÇİ B'); "
+              "INSERT INTO tbl_stok (stokkodu, stokadi) VALUES ('S001', 'UN'), ('S002', 'ŞEKER')");
+    writeSettings(db->connectionString());
+    folder->write(QStringLiteral("kod.txt"), "S001;F-1\r\nS002;F-2\r\n");
+
+    QCOMPARE(batch(QStringList{"--batch", "StokFirmaKod", folder->file(QStringLiteral("kod.txt"))} + options), status);
+    QCOMPARE(db->query("SELECT coalesce(string_agg(s.stokkodu || '|' || c.carikodu || '|' || f.firma_stok_kodu, ',' "
+                       "ORDER BY s.stokkodu), '') FROM tbl_stok_firma_kodu f JOIN tbl_stok s ON s.id = f.stok_id "
+                       "JOIN tbl_cari c ON c.id = f.cari_id"),
+             stored);
+    QCOMPARE(linesOf(err), messages);
+    if (!logLine.isEmpty())
+        QVERIFY2(linesOf(out).contains(logLine), qPrintable(out));
+    else
+        QCOMPARE(out, QString());
 }
 
 void tst_Batch::programRunsWithoutDisplayFromItsOwnFolder_data()

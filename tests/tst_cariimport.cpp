@@ -277,8 +277,11 @@ void tst_CariImport::duringARunTheWindowCanStopIt()
         return;
     }
     QCOMPARE(boxes->texts().last(), QStringLiteral("Çalışan Aktarım Durdurulsun mu?"));
-    // Either way the window closes once the run has ended.
-    QTRY_VERIFY(!w || !w->isVisible());
+    // Either way the window closes once the run has ended: the close the run's end queued, then its deletion.
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!w || !w->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!w);
     window = nullptr;
 }
 

@@ -610,8 +610,9 @@ void tst_CariSil::closingDuringARun()
 
     // Either way the window closes once the run has ended, without asking again.
     QVERIFY(!alive.isNull());
-    // (The wait delivers the window's deferred deletion too.)
-    QTRY_VERIFY(alive.isNull() || !alive->isVisible());
+    // The close the run's end queued, then the deletion the close leaves behind.
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(alive.isNull() || !alive->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(alive.isNull());
     window = nullptr;

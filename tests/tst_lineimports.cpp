@@ -85,28 +85,6 @@ const Tool& tool(const QString& name)
     return tools.find(name).value();
 }
 
-// Calls back each time a run lets the GUI process its pending messages: a queued call that queues itself again
-// is delivered once per processing.
-class MessagePumps : public QObject
-{
-public:
-    explicit MessagePumps(std::function<void(int call)> onPump) : m_onPump(std::move(onPump)) { queue(); }
-
-private:
-    void queue()
-    {
-        QMetaObject::invokeMethod(
-            this,
-            [this]() {
-                m_onPump(m_calls++);
-                queue();
-            },
-            Qt::QueuedConnection);
-    }
-    std::function<void(int)> m_onPump;
-    int m_calls = 0;
-};
-
 QByteArray layoutFile(const FieldLayout& layout)
 {
     QStringList lines;
@@ -716,7 +694,7 @@ void tst_LineImports::lineCounterShowsLinesSent()
     openWindow(name);
     const QString before = db->query(tool(name).contents);
     QStringList shown;
-    MessagePumps pumps([&](int) { shown << window->lblBar->text(); });
+    test::MessagePumps pumps([&](int) { shown << window->lblBar->text(); });
     window->btnStart->click();
     const QStringList logged = log();
 
@@ -748,7 +726,7 @@ void tst_LineImports::supplierCodeIsReadAtEachLine()
     db->query("INSERT INTO tbl_stok (stokkodu, stokadi) "
               "SELECT 'P' || lpad(k::text, 3, '0'), 'ÜRÜN ' || k FROM generate_series(1, 150) k");
     // The technician types the other supplier while the run processes messages before its 101st line.
-    MessagePumps pumps([&](int call) {
+    test::MessagePumps pumps([&](int call) {
         if (call == 1)
             static_cast<TfrmStokFirmaKod*>(window.data())->edtCariKodu->setText(QStringLiteral("T002"));
     });

@@ -154,14 +154,16 @@ void tst_MainWindow::passwordOpensFreshModalWindowEachTime()
     QCOMPARE(first.title, QString("Cari Aktarımı"));
     QVERIFY(first.mainDisabled);
     QVERIFY(first.referenceSet);
-    QTRY_VERIFY(first.window.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(first.window.isNull());
     QCOMPARE(frmCariImport, nullptr);
     QVERIFY(main.isEnabled());
     QCOMPARE(main.edtPassword->text(), QString("40516273"));
 
     const Launch second = clickAndClose(main, 3);
     QCOMPARE(second.title, QString("Cari Aktarımı"));
-    QTRY_VERIFY(second.window.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(second.window.isNull());
 }
 
 void tst_MainWindow::closeButtonClosesWithoutPassword()
@@ -172,7 +174,8 @@ void tst_MainWindow::closeButtonClosesWithoutPassword()
     QTest::mouseClick(main->button(5), Qt::LeftButton);
     QVERIFY(!main->isVisible());
     QCOMPARE(frmMain, nullptr);
-    QTRY_VERIFY(guard.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(guard.isNull());
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -58,6 +58,19 @@ QStringList snapshot(const QString& folder)
     return out;
 }
 
+// Gives every file of a folder a time of change long past, so that any later write shows in it, even one of the
+// same bytes.
+bool backdateFiles(const QString& folder)
+{
+    const QDateTime past(QDate(2001, 2, 3), QTime(4, 5, 6));
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        QFile f(info.filePath());
+        if (!f.open(QIODevice::ReadOnly) || !f.setFileTime(past, QFileDevice::FileModificationTime))
+            return false;
+    }
+    return true;
+}
+
 InputPreview::Setup cariSetup(const FieldLayout& layout)
 {
     return {layout, QStringLiteral("."), QStringLiteral(","), cariImportProfile()};
@@ -338,8 +351,8 @@ void tst_Preview::buttonOpensTheDialogAndNothingIsWrittenOrConnected()
     QPointer<TfrmCariImport> w = ToolWindow::create<TfrmCariImport>(&frmCariImport);
     w->edtFileName->setText(folder.file("cari.txt"));
     w->show();
+    QVERIFY(backdateFiles(folder.path()));
     const QStringList before = snapshot(folder.path());
-    QTest::qWait(20); // a later write would show in the time of change
 
     // The reference geometry of the window stays: the button takes the free end of the user-code row.
     QCOMPARE(w->edtUserCode->geometry(), QRect(89, 49, 141, 21));
@@ -401,7 +414,8 @@ void tst_Preview::buttonOpensTheDialogAndNothingIsWrittenOrConnected()
     QVERIFY(w->lblInfo->text().isEmpty());
     QCOMPARE(snapshot(folder.path()), before);
     w->close();
-    QTRY_VERIFY(w.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(w.isNull());
     QCOMPARE(snapshot(folder.path()), before);
 }
 

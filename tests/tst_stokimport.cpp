@@ -32,6 +32,8 @@ private slots:
     void existingItem();
     void tartiliFlagSentOnlyWhenSet_data();
     void tartiliFlagSentOnlyWhenSet();
+    void windowValuesSentAsTheyStandAtEachLine_data();
+    void windowValuesSentAsTheyStandAtEachLine();
     void noUpdateSettingReadsItsLowestByte_data();
     void noUpdateSettingReadsItsLowestByte();
     void mandatoryItems_data();
@@ -324,6 +326,71 @@ void tst_StokImport::tartiliFlagSentOnlyWhenSet()
     QCOMPARE(log().last(), QStringLiteral("Aktarım Tamamlandı."));
     QCOMPARE(db->query("SELECT string_agg(stokkodu || '|' || tartili, ',' ORDER BY stokkodu) FROM tbl_stok"), weighed);
     QCOMPARE(ReadSetting(QStringLiteral("IMPORT"), QStringLiteral("TARTILI")), flag.trimmed());
+}
+
+void tst_StokImport::windowValuesSentAsTheyStandAtEachLine_data()
+{
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<bool>("noUpdate");
+    QTest::addColumn<QString>("laterFlag"); // typed, and the box set to laterNoUpdate, before the 101st line
+    QTest::addColumn<bool>("laterNoUpdate");
+    // Runs of calls that received the same values: "@TARTILIFLAG" in brackets ("(yok)": not sent), "@ISNOUPDATE".
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("blanks only, then untrimmed 1")
+        << "   " << false << " 1 " << true << "P001-P100:[(yok)]:false,P101-P150:[ 1 ]:true";
+    QTest::newRow("untrimmed 27,29, then empty")
+        << " 27,29 " << true << "" << false << "P001-P100:[ 27,29 ]:true,P101-P150:[(yok)]:false";
+    QTest::newRow("tab and blank, then the same around 27")
+        << "\t " << false << "\t27 " << false << "P001-P100:[(yok)]:false,P101-P150:[\t27 ]:false";
+    QTest::newRow("empty, then blanks only")
+        << "" << true << "  " << false << "P001-P100:[(yok)]:true,P101-P150:[(yok)]:false";
+}
+
+void tst_StokImport::windowValuesSentAsTheyStandAtEachLine()
+{
+    QFETCH(QString, flag);
+    QFETCH(bool, noUpdate);
+    QFETCH(QString, laterFlag);
+    QFETCH(bool, laterNoUpdate);
+    QFETCH(QString, sent);
+    // The procedure notes what each call receives. Its parameters stay those of the reference procedure, but
+    // "@TARTILIFLAG" defaults to "(yok)": a value the run never assigned shows as such.
+    db->query(R"(
+        CREATE TABLE gonderilen (n serial, stokkodu varchar, tartiliflag varchar, isnoupdate boolean);
+        DO $do$
+        DECLARE
+            arguments text := pg_get_function_arguments('"SP_STOK_MAIN_INSERT_FRANCHISE"'::regproc);
+        BEGIN
+            DROP FUNCTION "SP_STOK_MAIN_INSERT_FRANCHISE";
+            EXECUTE format($f$CREATE FUNCTION "SP_STOK_MAIN_INSERT_FRANCHISE"(%s) RETURNS integer LANGUAGE sql AS
+                'INSERT INTO gonderilen (stokkodu, tartiliflag, isnoupdate)
+                 VALUES ("@STOKKODU", "@TARTILIFLAG", "@ISNOUPDATE") RETURNING 0'$f$,
+                regexp_replace(arguments, '"@TARTILIFLAG"[^,]*', '"@TARTILIFLAG" varchar DEFAULT ''(yok)'''));
+        END $do$;)");
+    QString file;
+    for (int k = 1; k <= 150; ++k)
+        file += QStringLiteral("P%1;ÜRÜN %2;1;ADET\r\n").arg(k, 3, 10, QLatin1Char('0')).arg(k);
+    folder->write(QStringLiteral("stok.txt"), encodeLegacy(file));
+    openWindow();
+    window->edtTart->setText(flag);
+    window->chkStokUpdate->setChecked(noUpdate);
+    QCOMPARE(window->edtTart->text(), flag);
+    // The technician changes both while the run processes messages before its 101st line.
+    test::MessagePumps pumps([&](int call) {
+        if (call != 1)
+            return;
+        window->edtTart->setText(laterFlag);
+        window->chkStokUpdate->setChecked(laterNoUpdate);
+    });
+    window->btnStart->click();
+
+    QCOMPARE(log().last(), QStringLiteral("Aktarım Tamamlandı."));
+    QCOMPARE(db->query("SELECT string_agg(calls, ',' ORDER BY first) FROM ("
+                       "SELECT min(n) AS first, min(stokkodu) || '-' || max(stokkodu) || ':[' || tartiliflag || ']:' "
+                       "|| isnoupdate AS calls FROM (SELECT *, row_number() OVER (ORDER BY n) - row_number() OVER "
+                       "(PARTITION BY tartiliflag, isnoupdate ORDER BY n) AS island FROM gonderilen) AS c "
+                       "GROUP BY island, tartiliflag, isnoupdate) AS g"),
+             sent);
 }
 
 void tst_StokImport::noUpdateSettingReadsItsLowestByte_data()

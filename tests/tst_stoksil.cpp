@@ -57,6 +57,8 @@ private slots:
     void runsThatDeleteNothing_data();
     void runsThatDeleteNothing();
     void failureOnTheThirdItemKeepsTheRest();
+    void dryRunListsTheItemsAndDeletesNothing_data();
+    void dryRunListsTheItemsAndDeletesNothing();
 
 private:
     void openWindow();
@@ -204,6 +206,45 @@ void tst_StokSil::failureOnTheThirdItemKeepsTheRest()
     QVERIFY(!message.isEmpty());
     QCOMPARE(log(), QStringList({"Stok Silme İşlemi Başladı", "Hata : Stok Kodu = S3 " + message, summary(5, 2, 1)}));
     QCOMPARE(window->lblInfo->text(), "Hata : " + message);
+    QCOMPARE(window->pBar->value(), 0);
+}
+
+void tst_StokSil::dryRunListsTheItemsAndDeletesNothing_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<bool>("procedureGone");
+    QTest::newRow("group") << 0 << "İÇECEK" << QStringList({"S1", "S2", "S3", "S4", "S5"}) << false;
+    QTest::newRow("special code 10") << 10 << "SEZON" << QStringList({"G1", "S2"}) << false;
+    // Without the deletion procedure, any preparing or calling of it would end the run in an error.
+    QTest::newRow("no deletion procedure") << 0 << "İÇECEK" << QStringList({"S1", "S2", "S3", "S4", "S5"}) << true;
+}
+
+void tst_StokSil::dryRunListsTheItemsAndDeletesNothing()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    QFETCH(QStringList, codes);
+    QFETCH(bool, procedureGone);
+    if (procedureGone)
+        db->query(R"(DROP FUNCTION "SP_STOK_MAIN_IMPORT_DELETE")");
+    openWindow();
+    lookUp(kind, name);
+    window->chkDeneme->setChecked(true);
+    window->btnStart->click();
+
+    QCOMPARE(boxes->texts(), QStringList({"Seçilen Gruba Ait Stok Bilgileri Silinecektir. İşleme Başlamak İstiyor "
+                                          "musunuz?"}));
+    QStringList expected({"Stok Silme İşlemi Başladı"});
+    for (const QString& code : std::as_const(codes))
+        expected << "Silinecek : Stok Kodu = " + code;
+    expected << summary(int(codes.size()), 0, 0)
+             << QStringLiteral("Deneme Çalıştırması: Veri Tabanına Hiçbir Şey Yazılmadı.");
+    QCOMPARE(log(), expected);
+    QCOMPARE(items(), QStringLiteral("G1,S1,S2,S3,S4,S5"));
+    QCOMPARE(db->query("SELECT count(*) FROM tbl_stok_ozel_kod"), QStringLiteral("3"));
+    QCOMPARE(window->lblInfo->text(), QStringLiteral("Deneme Tamamlandı."));
     QCOMPARE(window->pBar->value(), 0);
 }
 

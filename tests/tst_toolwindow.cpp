@@ -307,7 +307,8 @@ void tst_ToolWindow::closeFreesWindowAndClearsReference()
     w->show();
     QTest::mouseClick(w->btnClose, Qt::LeftButton);
     QCOMPARE(frmCariImport, nullptr);
-    QTRY_VERIFY(w.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(w.isNull());
     QVERIFY(!QFile::exists(folder.file("Kelvra.ini"))); // closing saves nothing
     QVERIFY(!QFile::exists(folder.file("CARILIST.FMT")));
 }

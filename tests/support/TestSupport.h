@@ -3,13 +3,38 @@
 #include "framework/MessageBoxes.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
 class QPlainTextEdit;
 
 namespace kelvra::test {
+
+// Calls back each time a run lets the GUI process its pending messages: a queued call that queues itself again
+// is delivered once per processing.
+class MessagePumps : public QObject
+{
+public:
+    explicit MessagePumps(std::function<void(int call)> onPump) : m_onPump(std::move(onPump)) { queue(); }
+
+private:
+    void queue()
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this]() {
+                m_onPump(m_calls++);
+                queue();
+            },
+            Qt::QueuedConnection);
+    }
+    std::function<void(int)> m_onPump;
+    int m_calls = 0;
+};
 
 // A fresh folder that stands in for the executable's folder (settings and layout files) for one test.
 class TempFolder
