@@ -16,16 +16,18 @@ const QString DeletionRun::stoppedInfo = QStringLiteral("Silme İşlemi Durdurul
 const QString DeletionRun::dryRunInfo = QStringLiteral("Deneme Tamamlandı.");
 const QString DeletionRun::dryRunEndText = QStringLiteral("Deneme Çalıştırması: Veri Tabanına Hiçbir Şey Yazılmadı.");
 
-QString DeletionRun::summaryText(int listed, int deleted, int failed, qint64 nanoseconds)
+QString DeletionRun::summaryText(int listed, int deleted, int failed, int handled, qint64 nanoseconds)
 {
-    // As the import windows write their summary's seconds.
+    // As the import windows write their summary's seconds and rate.
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return QStringLiteral("Özet : Listelenen %1, Silinen %2, Hatalı %3, Süre %4 sn")
+    const qint64 rate = nanoseconds > 0 ? qRound64(double(handled) * 1e9 / double(nanoseconds)) : 0;
+    return QStringLiteral("Özet : Listelenen %1, Silinen %2, Hatalı %3, Süre %4 sn, %5 Kayıt/sn")
         .arg(listed)
         .arg(deleted)
         .arg(failed)
-        .arg(locale.toString(double(nanoseconds) / 1e9, 'f', 1));
+        .arg(locale.toString(double(nanoseconds) / 1e9, 'f', 1))
+        .arg(rate);
 }
 
 DeletionRun::DeletionRun(const DeletionProfile& profile, DeletionHost& host, db::Connection& ConnDB,
@@ -104,10 +106,11 @@ void DeletionRun::run()
     int listed = 0;
     int deleted = 0;
     int failed = 0;
+    int handled = 0; // rows walked: deleted, failed, or in a dry run listed
     // After the texts the run always wrote, whichever way it ends once the listing was called.
     bool stopped = false;
     const auto endLog = [&](bool completed = false) {
-        m_host.log(summaryText(listed, deleted, failed, timer.nsecsElapsed()));
+        m_host.log(summaryText(listed, deleted, failed, handled, timer.nsecsElapsed()));
         if (dryRun)
             m_host.log(dryRunEndText);
         RunSummary summary;
@@ -158,6 +161,7 @@ void DeletionRun::run()
             return;
         }
         QString code;
+        ++handled;
         try {
             code = m_spDo.fieldText(m_profile.codeField);
             const QString id = m_spDo.fieldText(QStringLiteral("ID"));

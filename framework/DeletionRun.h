@@ -94,7 +94,7 @@ public:
 
     // The last line of a run that called the listing (in a dry run, the line before dryRunEndText):
     // "Özet : Listelenen 5, Silinen 5, Hatalı 0, Süre 0,3 sn", the seconds with one decimal in the locale's way.
-    static QString summaryText(int listed, int deleted, int failed, qint64 nanoseconds);
+    static QString summaryText(int listed, int deleted, int failed, int handled, qint64 nanoseconds);
 
 private:
     const DeletionProfile& m_profile;

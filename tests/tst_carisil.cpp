@@ -32,7 +32,10 @@ const QString dryRunEnd = QStringLiteral("Deneme Çalıştırması: Veri Tabanı
 // "N" (log() checks they have the form "0,3", one decimal after the Turkish decimal comma).
 QString summary(int listed, int deleted, int failed)
 {
-    return QStringLiteral("Özet : Listelenen %1, Silinen %2, Hatalı %3, Süre N sn").arg(listed).arg(deleted).arg(failed);
+    return QStringLiteral("Özet : Listelenen %1, Silinen %2, Hatalı %3, Süre N sn, N Kayıt/sn")
+        .arg(listed)
+        .arg(deleted)
+        .arg(failed);
 }
 
 // Types text key by key; QTest::keyClicks takes Latin-1 letters only, the names here are Turkish.

@@ -31,7 +31,10 @@ const char* const stockSql = R"(
 // The summary line a run ends its log with, as log() reads it: the elapsed seconds as "N".
 QString summary(int listed, int deleted, int failed)
 {
-    return QStringLiteral("Özet : Listelenen %1, Silinen %2, Hatalı %3, Süre N sn").arg(listed).arg(deleted).arg(failed);
+    return QStringLiteral("Özet : Listelenen %1, Silinen %2, Hatalı %3, Süre N sn, N Kayıt/sn")
+        .arg(listed)
+        .arg(deleted)
+        .arg(failed);
 }
 
 // Types text key by key; QTest::keyClicks takes Latin-1 letters only, the names here are Turkish.

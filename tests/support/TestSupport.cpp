@@ -184,7 +184,7 @@ QStringList runLogTexts(const QPlainTextEdit* log)
 QStringList withTimesAsN(QStringList texts)
 {
     static const QRegularExpression seconds(QStringLiteral("^(Özet : .*, Süre )\\d+,\\d( sn)"));
-    static const QRegularExpression rate(QStringLiteral("^(Özet : .*, )\\d+( Satır/sn)$"));
+    static const QRegularExpression rate(QStringLiteral("^(Özet : .*, )\\d+( Satır/sn| Kayıt/sn)$"));
     for (QString& text : texts) {
         text.replace(seconds, QStringLiteral("\\1N\\2"));
         text.replace(rate, QStringLiteral("\\1N\\2"));
