@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 #include "tools/untCariImport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
@@ -33,6 +34,8 @@ private slots:
     void duringARunTheWindowCanStopIt_data();
     void duringARunTheWindowCanStopIt();
     void dryRunFromTheWindowWritesNothing();
+    void unwritableSettingsOrLayoutFileEndsTheStart_data();
+    void unwritableSettingsOrLayoutFileEndsTheStart();
 
 private:
     TfrmCariImport* openWindow();
@@ -304,6 +307,36 @@ void tst_CariImport::dryRunFromTheWindowWritesNothing()
              qPrintable(all.join('\n')));
     // The box is the run's, not the settings file's.
     QVERIFY(!QString::fromLatin1(folder->read(QStringLiteral("Kelvra.ini"))).contains(QLatin1String("DENEME")));
+}
+
+void tst_CariImport::unwritableSettingsOrLayoutFileEndsTheStart_data()
+{
+    QTest::addColumn<QString>("blocked");
+    QTest::newRow("settings file") << "Kelvra.ini";
+    QTest::newRow("layout file") << "CARILIST.FMT";
+}
+
+void tst_CariImport::unwritableSettingsOrLayoutFileEndsTheStart()
+{
+    QFETCH(QString, blocked);
+    // A folder of the file's name: it cannot be written as a file.
+    QVERIFY(QDir(folder->path()).mkdir(blocked));
+    folder->write(QStringLiteral("cari.txt"), "C001;DEMİR\r\n");
+    openWindow();
+    window->mMoLog->setPlainText(QStringLiteral("önceki çalıştırmanın kaydı"));
+    boxes->shown.clear(); // what opening the window said of the folder is not this test's
+    window->btnStart->click();
+
+    // The confirmed start ends in the error box naming the file; the log is not touched and nothing is written.
+    QCOMPARE(boxes->shown.size(), 2);
+    QCOMPARE(boxes->shown[0].text, QStringLiteral("Cari Aktarımına Başlamak İstiyor musunuz?"));
+    QCOMPARE(boxes->shown[1].kind, QStringLiteral("error"));
+    QVERIFY2(boxes->shown[1].text.contains(blocked), qPrintable(boxes->shown[1].text));
+    QCOMPARE(window->mMoLog->toPlainText(), QStringLiteral("önceki çalıştırmanın kaydı"));
+    QCOMPARE(customers(), QString());
+    // The settings are written before the layout: a blocked layout file leaves them saved.
+    if (blocked == QLatin1String("CARILIST.FMT"))
+        QCOMPARE(ReadSetting(QStringLiteral("IMPORT"), QStringLiteral("USERCODE")), QStringLiteral("SERVIS"));
 }
 
 QTEST_MAIN(tst_CariImport)
