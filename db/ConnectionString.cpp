@@ -494,18 +494,43 @@ QString formatConnectionString(const QList<ConnectionKey>& keys)
     return parts.join(u';');
 }
 
+namespace {
+
+// An environment of the driver manager's for one question about what it has installed; null when none is had.
+class DriverManagerQuery
+{
+public:
+    DriverManagerQuery()
+    {
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env)))
+            m_env = SQL_NULL_HENV;
+        else if (!SQL_SUCCEEDED(
+                     SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))
+            release();
+    }
+    ~DriverManagerQuery() { release(); }
+    DriverManagerQuery(const DriverManagerQuery&) = delete;
+    DriverManagerQuery& operator=(const DriverManagerQuery&) = delete;
+    SQLHENV handle() const { return m_env; }
+
+private:
+    void release() noexcept
+    {
+        if (m_env != SQL_NULL_HENV)
+            SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+        m_env = SQL_NULL_HENV;
+    }
+    SQLHENV m_env = SQL_NULL_HENV;
+};
+
+} // namespace
+
 QStringList installedOdbcDrivers()
 {
     QStringList drivers;
-    SQLHENV env = SQL_NULL_HENV;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
-        return drivers;
-    struct FreeEnv
-    {
-        SQLHENV handle;
-        ~FreeEnv() { SQLFreeHandle(SQL_HANDLE_ENV, handle); }
-    } guard{env};
-    if (!SQL_SUCCEEDED(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))
+    const DriverManagerQuery query;
+    const SQLHENV env = query.handle();
+    if (env == SQL_NULL_HENV)
         return drivers;
     SQLCHAR name[512];
     SQLCHAR attributes[2048];
@@ -526,15 +551,9 @@ QStringList installedOdbcDrivers()
 QHash<QString, QString> odbcDataSources()
 {
     QHash<QString, QString> sources;
-    SQLHENV env = SQL_NULL_HENV;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
-        return sources;
-    struct FreeEnv
-    {
-        SQLHENV handle;
-        ~FreeEnv() { SQLFreeHandle(SQL_HANDLE_ENV, handle); }
-    } guard{env};
-    if (!SQL_SUCCEEDED(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))
+    const DriverManagerQuery query;
+    const SQLHENV env = query.handle();
+    if (env == SQL_NULL_HENV)
         return sources;
     SQLCHAR name[SQL_MAX_DSN_LENGTH + 1];
     SQLCHAR driver[512];

@@ -6,17 +6,6 @@
 
 using namespace kelvra;
 
-Q_DECLARE_METATYPE(kelvra::LayoutItem)
-
-namespace QTest {
-template <>
-char* toString(const kelvra::LayoutItem& item)
-{
-    return qstrdup(qPrintable(QStringLiteral("{caption \"%1\", parameter \"%2\", %3}")
-                                  .arg(item.caption, item.parameter, item.checked ? "checked" : "unchecked")));
-}
-} // namespace QTest
-
 class tst_FieldLayout : public QObject
 {
     Q_OBJECT

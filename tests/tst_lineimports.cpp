@@ -21,16 +21,6 @@
 
 using namespace kelvra;
 
-Q_DECLARE_METATYPE(kelvra::LayoutItem)
-
-namespace QTest {
-template <> char* toString(const kelvra::LayoutItem& item)
-{
-    return qstrdup(
-        qPrintable(QStringLiteral("{%1~%2&%3}").arg(item.caption, item.parameter, item.checked ? "1" : "0")));
-}
-} // namespace QTest
-
 namespace {
 
 // What a test needs to know of a window: how it opens, its keys and files, its texts and what it writes.

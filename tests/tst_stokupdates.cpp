@@ -25,16 +25,6 @@
 
 using namespace kelvra;
 
-Q_DECLARE_METATYPE(kelvra::LayoutItem)
-
-namespace QTest {
-template <> char* toString(const kelvra::LayoutItem& item)
-{
-    return qstrdup(
-        qPrintable(QStringLiteral("{%1~%2&%3}").arg(item.caption, item.parameter, item.checked ? "1" : "0")));
-}
-} // namespace QTest
-
 namespace {
 
 // Creates one of the windows as the main window does.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/FieldLayout.h"
 #include "framework/MessageBoxes.h"
 
 #include <QList>
@@ -7,10 +8,22 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 
 class QPlainTextEdit;
+
+Q_DECLARE_METATYPE(kelvra::LayoutItem)
+
+namespace QTest {
+// A layout item as a failed comparison prints it.
+template <> inline char* toString(const kelvra::LayoutItem& item)
+{
+    return qstrdup(qPrintable(QStringLiteral("{caption \"%1\", parameter \"%2\", %3}")
+                                  .arg(item.caption, item.parameter, item.checked ? "checked" : "unchecked")));
+}
+} // namespace QTest
 
 namespace kelvra::test {
 
