@@ -24,26 +24,13 @@ public:
     {
     }
     const QString& sqlState() const noexcept { return m_sqlState; }
+    // The command ran out of its time-out (the driver's HYT00, or PostgreSQL's cancelled statement).
+    bool isTimeout() const { return m_sqlState == u"HYT00" || m_sqlState == u"57014"; }
     int nativeCode() const noexcept { return m_nativeCode; }
 
 private:
     QString m_sqlState;
     int m_nativeCode;
-};
-
-// A batch of calls that failed: the call that failed when the server named it, -1 when it did not (the calls
-// before a named one succeeded).
-class BatchError : public DbError
-{
-public:
-    BatchError(const DbError& error, int failedCall)
-        : DbError(error.message(), error.sqlState(), error.nativeCode()), m_failedCall(failedCall)
-    {
-    }
-    int failedCall() const noexcept { return m_failedCall; }
-
-private:
-    int m_failedCall;
 };
 
 class Dialect;
@@ -105,7 +92,7 @@ struct Parameter
     QString name; // with its "@"; the return value is "@RETURN_VALUE"
     Direction direction = Direction::Input;
     int sqlType = 0; // SQL_* data type as reported
-    QString typeName; // the server's name of its type, as reported
+    QString typeName; // the server's own name of its type, where the dialect asks the server for it
     int columnSize = 0;
     int decimalDigits = 0;
     QVariant value; // invalid until assigned: QString, qint32, quint8 or bool
@@ -175,12 +162,11 @@ public:
     // one trip, in queue order.
     void queue();
     int queuedCount() const { return int(m_queued.size()); }
-    // Sets the savepoint and runs the queued calls after it in one trip. A failing call throws BatchError and
-    // leaves the transaction to be rolled back to the savepoint; what the calls before it wrote is then gone.
-    // The queue stays until clearQueued.
+    // Sets the savepoint and runs the queued calls after it in one trip. A failing call (or a link that is
+    // gone) throws DbError and leaves the transaction to be rolled back to the savepoint; what the calls before
+    // it wrote is then gone. The queue stays until clearQueued.
     void executeQueued(const QString& savepoint);
-    // "@RETURN_VALUE" as queued call i left it, after executeQueued succeeded (or, for the calls before a
-    // failing one the server named, failed).
+    // "@RETURN_VALUE" as queued call i left it, after executeQueued succeeded.
     void selectQueued(int i);
     // Assigns the values of queued call i again, as they were queued, so that execute runs that call alone.
     void assignQueued(int i);
@@ -202,6 +188,8 @@ private:
     int findIndex(const QString& name) const;
     void assign(const QString& name, QVariant value);
     void fetchParameters();
+    // Of the parameters assigned (indexes into m_parameters), those a call sends: the input ones, in list order.
+    QList<int> sentParameters(const QList<int>& assigned) const;
     void runQueued(const QString& savepoint);
     // Runs the call with the assigned values; leaves the statement positioned on its first row set.
     Statement& run();

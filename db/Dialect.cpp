@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace kelvra::db {
 
 namespace {
@@ -50,16 +52,6 @@ QString pgCall(const QString& schema, const QString& procedure, const QStringLis
     return call + pgIdentifier(procedure) + QLatin1Char('(') + named.join(QLatin1String(", ")) + QLatin1Char(')');
 }
 
-// A type name of the catalog as a cast names it: a plain name ("varchar", "int4", "double precision") as it is,
-// any other quoted; none when the catalog gave none, so that the value stays text.
-QString typeText(const QString& typeName)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*( [A-Za-z_][A-Za-z0-9_]*)*$"));
-    if (typeName.isEmpty())
-        return {};
-    return plain.match(typeName).hasMatch() ? typeName : pgIdentifier(typeName);
-}
-
 class PostgresDialect final : public Dialect
 {
 public:
@@ -72,11 +64,27 @@ public:
     }
     bool returnValueAfterRows() const override { return false; }
 
+    // The catalog's own names: format_type without a modifier writes character(n) as bpchar, which a cast keeps
+    // whole (the driver's reported names would make it character(1)), and qualifies a domain where needed.
+    QString parameterTypesQuery(const QString& schema, const QString& procedure) const override
+    {
+        return QStringLiteral(
+                   "SELECT a.name, pg_catalog.format_type(a.type, NULL) FROM pg_catalog.pg_proc p "
+                   "JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace "
+                   "CROSS JOIN LATERAL unnest(coalesce(p.proallargtypes, p.proargtypes::pg_catalog.oid[]), "
+                   "p.proargnames, coalesce(p.proargmodes, pg_catalog.array_fill('i'::\"char\", "
+                   "ARRAY[pg_catalog.cardinality(p.proargtypes::pg_catalog.oid[])]))) AS a(type, name, mode) "
+                   "WHERE n.nspname = %1 AND p.proname = %2 AND a.mode IN ('i', 'b') AND a.name IS NOT NULL")
+            .arg(literal(schema), literal(procedure));
+    }
+
     // Between setting the savepoint and releasing it, one statement per run of calls that send the same
-    // parameters: the calls' values as rows of a VALUES list, the procedure called on each row in list order
-    // (the server parses and plans the call once for the run, not once per line), one result row per call, the
-    // first row of what the procedure returns, or nulls when it returns none. The server stops at the first call
-    // that fails, leaving the transaction to be rolled back to the savepoint.
+    // parameters: their values as rows of a VALUES list, cast to the parameters' types as the server names them,
+    // and the procedure called on each row in list order, so that the server parses and plans the call once for
+    // the run rather than once per line; one result row per call, the first row of what the procedure returns
+    // (nulls when it returns none). Where a type is not known the run's calls are written one statement each,
+    // their values untyped literals that take their parameters' types as bound values do. The server stops at
+    // the first call that fails, leaving the transaction to be rolled back to the savepoint.
     QString batchText(const QString& schema, const QString& procedure, const QList<BatchCall>& calls, bool,
                       const QString& savepoint) const override
     {
@@ -88,6 +96,22 @@ public:
                    calls[end].types == calls[first].types)
                 ++end;
             const BatchCall& shape = calls[first];
+            const bool typed = std::none_of(shape.types.cbegin(), shape.types.cend(),
+                                            [](const QString& type) { return type.isEmpty(); }) &&
+                               shape.types.size() == shape.names.size();
+            if (!typed) {
+                for (qsizetype c = first; c < end; ++c) {
+                    QStringList arguments;
+                    for (const QVariant& value : calls[c].values)
+                        arguments << literal(value);
+                    statements << QStringLiteral("SELECT kelvra_r.* FROM (VALUES (0)) AS kelvra_v(kelvra_n) LEFT JOIN "
+                                                 "LATERAL (") +
+                                      pgCall(schema, procedure, calls[c].names, arguments) +
+                                      QStringLiteral(" LIMIT 1) AS kelvra_r ON true");
+                }
+                first = end;
+                continue;
+            }
             QStringList rows;
             rows.reserve(end - first);
             for (qsizetype c = first; c < end; ++c) {
@@ -101,11 +125,7 @@ public:
             for (qsizetype i = 0; i < shape.names.size(); ++i) {
                 const QString column = QStringLiteral("kelvra_%1").arg(i + 1);
                 columns << column;
-                QString argument = QStringLiteral("kelvra_v.") + column;
-                const QString type = typeText(shape.types.value(i));
-                if (!type.isEmpty())
-                    argument += QLatin1String("::") + type;
-                arguments << argument;
+                arguments << QStringLiteral("kelvra_v.") + column + QLatin1String("::") + shape.types[i];
             }
             statements << QStringLiteral("SELECT kelvra_r.* FROM (VALUES ") + rows.join(QLatin1String(", ")) +
                               QStringLiteral(") AS kelvra_v(") + columns.join(QLatin1String(", ")) +
@@ -202,10 +222,12 @@ public:
     }
     bool returnValueAfterRows() const override { return true; }
 
-    // One T-SQL batch: the calls in one TRY block, each recording its return value; the CATCH block records
-    // which call failed and the server's message, and no call after it runs. The outcome comes as the last row
-    // set, whatever row sets the procedures return. Values are literals: a batch of a hundred lines would pass
-    // the server's limit of 2100 parameters, and FreeTDS binds no parameter arrays for procedure calls.
+    // One T-SQL batch: the savepoint, then each call recording its return value in a table variable, which comes
+    // back as the last row set whatever row sets the procedures return. No TRY block: inside one, an error that
+    // would cost only its statement (a conversion, say) dooms the whole transaction. A call that fails comes back
+    // as the trip's error, and the caller goes back to the savepoint. Values are literals: a batch of a hundred
+    // lines would pass the server's limit of 2100 parameters, and FreeTDS binds no parameter arrays for
+    // procedure calls.
     QString batchText(const QString& schema, const QString& procedure, const QList<BatchCall>& calls,
                       bool returnsValue, const QString& savepoint) const override
     {
@@ -213,14 +235,10 @@ public:
         if (!schema.isEmpty())
             target = tsqlIdentifier(schema) + QLatin1Char('.');
         target += tsqlIdentifier(baseProcedureName(procedure)) + QLatin1String(";1");
-        QString text = QStringLiteral(
-            "SET NOCOUNT ON;\n"
-            "DECLARE @kelvra_outcome TABLE (kelvra_call int, kelvra_return int NULL, kelvra_message nvarchar(4000) NULL);\n"
-            "DECLARE @kelvra_call int, @kelvra_return int, @kelvra_message nvarchar(4000);\n");
-        // Under the drivers' implicit transactions the run's transaction begins with the first statement that
-        // reads or writes a table, which SAVE TRANSACTION is not: a read of nothing comes first when none has.
-        text += QLatin1String("IF @@TRANCOUNT = 0 SELECT @kelvra_call = COUNT(*) FROM sys.objects WHERE 1 = 0;\n");
-        text += setSavepoint(savepoint) + QLatin1String(";\nBEGIN TRY\n");
+        QString text = QStringLiteral("SET NOCOUNT ON;\n"
+                                      "DECLARE @kelvra_outcome TABLE (kelvra_call int, kelvra_return int NULL);\n"
+                                      "DECLARE @kelvra_return int;\n");
+        text += setSavepoint(savepoint) + QLatin1String(";\n");
         for (qsizetype c = 0; c < calls.size(); ++c) {
             const BatchCall& call = calls[c];
             QStringList arguments;
@@ -230,26 +248,15 @@ public:
                     throw DbError(QStringLiteral("Geçersiz parametre adı: ") + call.names[i]);
                 arguments << call.names[i] + QLatin1String(" = ") + literal(call.values[i]);
             }
-            const QString number = QString::number(c);
-            text += QLatin1String("SET @kelvra_call = ") + number + QLatin1String("; ");
-            if (returnsValue)
-                text += QLatin1String("SET @kelvra_return = NULL; EXEC @kelvra_return = ");
-            else
-                text += QLatin1String("EXEC ");
+            text += returnsValue ? QLatin1String("SET @kelvra_return = NULL; EXEC @kelvra_return = ")
+                                 : QLatin1String("EXEC ");
             text += target;
             if (!arguments.isEmpty())
                 text += QLatin1Char(' ') + arguments.join(QLatin1String(", "));
-            text += QLatin1String("; INSERT INTO @kelvra_outcome VALUES (") + number +
-                    (returnsValue ? QLatin1String(", @kelvra_return, NULL);\n") : QLatin1String(", NULL, NULL);\n"));
+            text += QLatin1String("; INSERT INTO @kelvra_outcome VALUES (") + QString::number(c) +
+                    (returnsValue ? QLatin1String(", @kelvra_return);\n") : QLatin1String(", NULL);\n"));
         }
-        text += QLatin1String("END TRY\n"
-                              "BEGIN CATCH\n"
-                              "SET @kelvra_message = ERROR_MESSAGE();\n"
-                              "END CATCH;\n"
-                              "SELECT kelvra_call, kelvra_return, kelvra_message FROM @kelvra_outcome\n"
-                              "UNION ALL SELECT @kelvra_call, NULL, @kelvra_message WHERE @kelvra_message IS NOT NULL\n"
-                              "ORDER BY 1");
-        return text;
+        return text + QLatin1String("SELECT kelvra_call, kelvra_return FROM @kelvra_outcome ORDER BY kelvra_call");
     }
     BatchResults batchResults() const override { return BatchResults::OutcomeRows; }
 
@@ -266,9 +273,13 @@ public:
         return QLatin1String("N'") + text + QLatin1Char('\'');
     }
 
+    // Under the drivers' implicit transactions the run's transaction begins with the first statement that reads
+    // or writes a table, which SAVE TRANSACTION is not: a read of nothing comes first when none has.
     QString setSavepoint(const QString& name) const override
     {
-        return QStringLiteral("SAVE TRANSACTION ") + tsqlIdentifier(name);
+        return QStringLiteral("DECLARE @kelvra_begun int; IF @@TRANCOUNT = 0 SELECT @kelvra_begun = COUNT(*) FROM "
+                              "sys.objects WHERE 1 = 0; SAVE TRANSACTION ") +
+               tsqlIdentifier(name);
     }
     QString rollbackToSavepoint(const QString& name) const override
     {
@@ -285,6 +296,8 @@ std::unique_ptr<Dialect> Dialect::forDbms(const QString& dbmsName)
         return std::make_unique<PostgresDialect>();
     return std::make_unique<SqlServerDialect>();
 }
+
+QString Dialect::parameterTypesQuery(const QString&, const QString&) const { return {}; }
 
 QString Dialect::serverMessage(const QString& driverText) const { return withoutVendorTags(driverText).trimmed(); }
 

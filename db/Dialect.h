@@ -17,17 +17,15 @@ namespace kelvra::db {
 struct BatchCall
 {
     QStringList names;
-    QStringList types; // the server's names of the parameters' types, as the catalog reported them
+    QStringList types; // the server's names of the parameters' types; empty where unknown
     QList<QVariant> values;
 };
 
-// How the outcome of a batch comes back.
+// How the outcome of a batch comes back. Either way a failing call comes back as an error of the trip.
 enum class BatchResults {
-    // One row per call, in call order, over the row sets of the text, the return value in its first column; the
-    // first failing call fails the trip.
+    // One row per call, in call order, over the row sets of the text: the return value in its first field.
     RowPerCall,
-    // After the procedures' own row sets, one last row set of (call, return value, message) rows: one per call
-    // that succeeded, and one with a message for the call that failed, after which no call ran.
+    // After the procedures' own row sets, one last row set of (call, return value) rows, one per call that ran.
     OutcomeRows,
 };
 
@@ -62,6 +60,10 @@ public:
     virtual BatchResults batchResults() const = 0;
     // A value as the server reads it from a literal: the same conversions as for a bound value of that type.
     virtual QString literal(const QVariant& value) const = 0;
+
+    // A query whose rows are (parameter name, type name as a cast writes it) for the input parameters of
+    // schema.procedure; empty when the dialect needs none.
+    virtual QString parameterTypesQuery(const QString& schema, const QString& procedure) const;
 
     // The server's own message out of one diagnostic text of the driver.
     virtual QString serverMessage(const QString& driverText) const;

@@ -3,6 +3,8 @@
 #include "db/ConnectionString.h"
 #include "db/Dialect.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <vector>
 
@@ -165,26 +167,27 @@ QVariant Statement::firstInteger(bool ofLastResult)
 {
     QVariant value;
     for (bool found = firstResultWithColumns(); found; found = ofLastResult && nextResultWithColumns()) {
-        value = QVariant();
         const SQLRETURN rc = SQLFetch(m_stmt);
-        if (rc == SQL_NO_DATA)
-            continue;
-        check(rc, QStringLiteral("SQLFetch"));
-        // As text, so that a procedure's own row set before the value, whatever its first column, reads too.
-        SQLWCHAR text[32] = {};
-        SQLLEN indicator = 0;
-        const SQLRETURN got = SQLGetData(m_stmt, 1, SQL_C_WCHAR, text, sizeof(text), &indicator);
-        check(got, QStringLiteral("SQLGetData"));
-        if (indicator == SQL_NULL_DATA)
-            continue;
-        // A longer text (the indicator says how long) is no 32-bit integer anyway.
-        const qsizetype length = std::min<qsizetype>(indicator / SQLLEN(sizeof(SQLWCHAR)), 31);
-        bool ok = false;
-        const qint32 number = fromWide(text, std::max<qsizetype>(length, 0)).trimmed().toInt(&ok);
-        if (ok && indicator != SQL_NO_TOTAL && length < 31)
-            value = number;
+        if (rc != SQL_NO_DATA)
+            check(rc, QStringLiteral("SQLFetch"));
+        value = rc == SQL_NO_DATA ? QVariant() : integerField();
     }
     return value;
+}
+
+QVariant Statement::integerField()
+{
+    // As text, so that a procedure's own row set before the value, whatever its first column, reads too.
+    SQLWCHAR text[32] = {};
+    SQLLEN indicator = 0;
+    check(SQLGetData(m_stmt, 1, SQL_C_WCHAR, text, sizeof(text), &indicator), QStringLiteral("SQLGetData"));
+    // A longer text (the indicator says how long) is no 32-bit integer anyway.
+    if (indicator == SQL_NULL_DATA || indicator == SQL_NO_TOTAL || indicator < 0 ||
+        indicator >= SQLLEN(sizeof(text)))
+        return {};
+    bool ok = false;
+    const qint32 number = fromWide(text, indicator / SQLLEN(sizeof(SQLWCHAR))).trimmed().toInt(&ok);
+    return ok ? QVariant(number) : QVariant();
 }
 
 void Statement::fetchAll(QStringList& columns, QList<QStringList>& rows)
@@ -508,7 +511,6 @@ void ProcedureCommand::fetchParameters()
         default: continue; // result columns are not parameters
         }
         parameter.sqlType = row[5].toInt();
-        parameter.typeName = row[6];
         parameter.columnSize = row[7].toInt();
         parameter.decimalDigits = row[9].toInt();
         found.push_back({row[17].toInt(), parameter});
@@ -516,6 +518,26 @@ void ProcedureCommand::fetchParameters()
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.ordinal < b.ordinal; });
     for (Found& f : found)
         m_parameters.append(std::move(f.parameter));
+
+    // The types as the server names them, for the calls a batch writes out; where the server cannot say, the
+    // batch goes without them.
+    const QString typesQuery = link.dialect ? link.dialect->parameterTypesQuery(m_schema, m_catalogName) : QString();
+    if (typesQuery.isEmpty() || m_catalogName.isEmpty())
+        return;
+    Statement types(link);
+    types.check(SQLExecDirectW(types.handle(), const_cast<SQLWCHAR*>(wide(typesQuery)), SQL_NTS),
+                QStringLiteral("SQLExecDirect"));
+    types.fetchAll(columns, rows);
+    QHash<QString, QString> typeOf;
+    for (const QStringList& row : std::as_const(rows)) {
+        if (row.size() < 2)
+            continue;
+        // A name of two types (overloads) gets none.
+        const auto known = typeOf.constFind(row[0]);
+        typeOf.insert(row[0], known == typeOf.cend() || *known == row[1] ? row[1] : QString());
+    }
+    for (Parameter& parameter : m_parameters)
+        parameter.typeName = typeOf.value(parameter.name);
 }
 
 int ProcedureCommand::findIndex(const QString& name) const
@@ -558,6 +580,19 @@ void ProcedureCommand::setUInt8(const QString& name, quint8 value) { assign(name
 void ProcedureCommand::setBool(const QString& name, bool value) { assign(name, value); }
 void ProcedureCommand::discardAssigned() noexcept { m_assigned.clear(); }
 
+QList<int> ProcedureCommand::sentParameters(const QList<int>& assigned) const
+{
+    // Only the values assigned for this execution are sent, in the list's order; the others take the
+    // procedure's defaults.
+    QList<int> sent;
+    for (int i : assigned)
+        if (m_parameters[i].direction == Parameter::Direction::Input ||
+            m_parameters[i].direction == Parameter::Direction::InputOutput)
+            sent.append(i);
+    std::sort(sent.begin(), sent.end());
+    return sent;
+}
+
 Statement& ProcedureCommand::run()
 {
     Connection& link = connection();
@@ -566,13 +601,7 @@ Statement& ProcedureCommand::run()
     if (m_catalogName.isEmpty())
         throw DbError(notFound(m_componentName, QStringLiteral("Procedure"), m_procedureName));
 
-    // Only the values assigned for this execution are sent; the others take the procedure's defaults.
-    QList<int> shape;
-    for (int i : std::as_const(m_assigned))
-        if (m_parameters[i].direction == Parameter::Direction::Input ||
-            m_parameters[i].direction == Parameter::Direction::InputOutput)
-            shape.append(i);
-    std::sort(shape.begin(), shape.end());
+    const QList<int> shape = sentParameters(m_assigned);
     const bool returnsValue = findIndex(returnValueName) >= 0;
 
     auto it = std::find_if(m_prepared.begin(), m_prepared.end(), [&](const Prepared* p) { return p->shape == shape; });
@@ -682,14 +711,7 @@ void ProcedureCommand::queue()
 void ProcedureCommand::executeQueued(const QString& savepoint)
 {
     close();
-    try {
-        runQueued(savepoint);
-    } catch (const BatchError&) {
-        throw;
-    } catch (const DbError& e) {
-        // A link that is gone fails the trip as it would each of its calls.
-        throw BatchError(e, -1);
-    }
+    runQueued(savepoint);
 }
 
 void ProcedureCommand::runQueued(const QString& savepoint)
@@ -705,98 +727,68 @@ void ProcedureCommand::runQueued(const QString& savepoint)
         QList<BatchCall> calls;
         calls.reserve(m_queued.size());
         for (const Queued& queued : std::as_const(m_queued)) {
-            // As execute sends them: the input parameters assigned, in list order.
-            QList<int> order;
-            for (qsizetype n = 0; n < queued.assigned.size(); ++n) {
-                const Parameter::Direction direction = m_parameters[queued.assigned[n]].direction;
-                if (direction == Parameter::Direction::Input || direction == Parameter::Direction::InputOutput)
-                    order << int(n);
-            }
-            std::sort(order.begin(), order.end(),
-                      [&](int a, int b) { return queued.assigned[a] < queued.assigned[b]; });
             BatchCall call;
-            for (int n : std::as_const(order)) {
-                call.names << m_parameters[queued.assigned[n]].name;
-                call.types << m_parameters[queued.assigned[n]].typeName;
-                call.values << queued.values[n];
+            for (int i : sentParameters(queued.assigned)) {
+                call.names << m_parameters[i].name;
+                call.types << m_parameters[i].typeName;
+                call.values << queued.values[queued.assigned.indexOf(i)];
             }
             calls << call;
         }
         text = dialect.batchText(m_schema, m_catalogName, calls, r >= 0, savepoint);
-    } catch (const DbError& e) {
+    } catch (const DbError&) {
         // Nothing was sent: the savepoint is set on its own, so that the caller goes back to it as after any
         // failed batch, and each call then fails as it would alone.
         link.setSavepoint(savepoint);
-        throw BatchError(e, -1);
+        throw;
     }
 
     Statement statement(odbc);
     // The values are literals: nothing in them is an escape clause of the driver's. (A driver that cannot be
     // told so still leaves quoted literals alone; this only spares it the scan.)
     SQLSetStmtAttr(statement.handle(), SQL_ATTR_NOSCAN, reinterpret_cast<SQLPOINTER>(SQL_NOSCAN_ON), 0);
-    // The trip waits no longer than one call would: a server that stops answering holds the window no longer
-    // than line by line, and a trip of slow calls that runs out of time is rolled back and its calls run one at a
-    // time, each with the whole time-out.
+    // The trip waits no longer than one call would, so that a server that stops answering holds the window no
+    // longer than line by line; a trip of slow calls that runs out of time is rolled back by the caller.
     statement.setTimeout(m_commandTimeout);
     for (Queued& queued : m_queued)
         queued.result = QVariant();
-    auto readInteger = [&statement]() {
-        SQLINTEGER result = 0;
-        SQLLEN indicator = 0;
-        statement.check(SQLGetData(statement.handle(), 1, SQL_C_SLONG, &result, 0, &indicator),
-                        QStringLiteral("SQLGetData"));
-        return indicator == SQL_NULL_DATA ? QVariant() : QVariant(qint32(result));
-    };
     const DbError incomplete(m_componentName + QLatin1String(": Toplu çağrının sonucu eksik."));
     try {
         statement.check(SQLExecDirectW(statement.handle(), const_cast<SQLWCHAR*>(wide(text)), SQL_NTS),
                         m_procedureName);
         if (dialect.batchResults() == BatchResults::RowPerCall) {
-            bool found = statement.firstResultWithColumns();
+            // Whatever follows the calls (the release of the savepoint) must have succeeded too.
             qsizetype call = 0;
-            while (found && call < m_queued.size()) {
-                SQLRETURN rc = SQL_NO_DATA;
-                while (call < m_queued.size() && SQL_SUCCEEDED(rc = SQLFetch(statement.handle()))) {
-                    if (r >= 0)
-                        m_queued[call].result = readInteger();
-                    ++call;
-                }
-                if (call < m_queued.size())
+            for (bool found = statement.firstResultWithColumns(); found; found = statement.nextResultWithColumns()) {
+                for (SQLRETURN rc; (rc = SQLFetch(statement.handle())) != SQL_NO_DATA;) {
                     statement.check(rc, QStringLiteral("SQLFetch"));
-                found = statement.nextResultWithColumns();
+                    if (call == m_queued.size())
+                        throw incomplete;
+                    m_queued[call++].result = statement.integerField();
+                }
             }
-            if (call < m_queued.size())
+            if (call != m_queued.size())
                 throw incomplete;
-            // Whatever follows (the release of the savepoint) must have succeeded too.
-            while (found)
-                found = statement.nextResultWithColumns();
         } else {
             // The outcome is the last row set; the procedures' own row sets before it are passed over.
             QStringList columns;
             QList<QStringList> rows;
             for (bool found = statement.firstResultWithColumns(); found; found = statement.nextResultWithColumns())
                 statement.fetchAll(columns, rows);
-            int done = 0;
-            for (const QStringList& row : std::as_const(rows)) {
-                if (row.size() < 3)
-                    throw incomplete;
-                const int call = row[0].toInt();
-                if (call < 0 || call >= m_queued.size())
-                    throw incomplete;
-                if (!row[2].isNull())
-                    throw BatchError(DbError(row[2]), call);
-                m_queued[call].result = row[1].isNull() ? QVariant() : QVariant(qint32(row[1].toInt()));
-                ++done;
-            }
-            if (done != m_queued.size())
+            if (rows.size() != m_queued.size())
                 throw incomplete;
+            for (qsizetype call = 0; call < rows.size(); ++call) {
+                const QStringList& row = rows[call];
+                if (row.size() < 2 || row[0].toInt() != call)
+                    throw incomplete;
+                bool ok = false;
+                const qint32 value = row[1].toInt(&ok);
+                m_queued[call].result = ok ? QVariant(value) : QVariant();
+            }
         }
-    } catch (const BatchError&) {
+    } catch (const DbError&) {
         statement.closeCursor();
         throw;
-    } catch (const DbError& e) {
-        statement.closeCursor();
-        throw BatchError(e, -1);
     }
     statement.closeCursor();
 }

@@ -68,6 +68,8 @@ public:
     // ofLastResult), read as a 32-bit integer; invalid when that row set has no row, the field is null or holds
     // no integer. A failing fetch throws.
     QVariant firstInteger(bool ofLastResult);
+    // The first field of the current row as a 32-bit integer; invalid when null or no integer.
+    QVariant integerField();
 
 private:
     const OdbcConnection& m_connection;

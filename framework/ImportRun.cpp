@@ -252,6 +252,7 @@ void ImportRun::runLines()
     // whose lines each stand alone must not keep: such a run goes one trip per line.
     m_batched = !m_profile.lineByLine && !(m_profile.afterExecute && m_eachLineAtomic);
     m_pending.clear();
+    m_trips = 0;
     m_spDo.clearQueued();
     QStringList fields;
     for (int k = 0; k < n; ++k) {
@@ -380,24 +381,30 @@ bool ImportRun::sendPending()
     if (m_pending.isEmpty())
         return true;
     const QList<Pending> pending = std::exchange(m_pending, {});
+    // A savepoint of the trip's own: a trip that failed before its savepoint was set must not go back to an
+    // earlier trip's (SQL Server keeps them all until the end of the transaction).
+    const QString savepoint = batchSavepoint + QString::number(++m_trips);
     bool replay = false;
-    std::optional<db::BatchError> unrecoverable;
+    std::optional<db::DbError> unrecoverable;
     if (m_spDo.queuedCount() > 0) {
         try {
-            m_spDo.executeQueued(batchSavepoint);
-        } catch (const db::BatchError& e) {
+            m_spDo.executeQueued(savepoint);
+        } catch (const db::DbError& e) {
             try {
                 // Back to before the trip; its lines then run one at a time, each as it would have alone.
-                m_conn.rollbackToSavepoint(batchSavepoint);
+                m_conn.rollbackToSavepoint(savepoint);
                 replay = true;
+                // Calls that together outlast the time-out of one: the rest of the run goes one call per trip
+                // rather than lose that time again at every trip.
+                if (e.isTimeout())
+                    m_batched = false;
             } catch (const Error&) {
-                // The server cannot go back (the connection dropped): the call it named failed, or, when it named
-                // none, the first; the run ends there.
+                // The server cannot go back (the connection dropped): as line by line, the first line sent since
+                // fails, and the run ends there.
                 unrecoverable = e;
             }
         }
     }
-    const int failedCall = unrecoverable ? std::max(0, unrecoverable->failedCall()) : -1;
     bool goOn = true;
     for (const Pending& p : pending) {
         if (p.kind == Pending::Kind::NotRead)
@@ -414,7 +421,7 @@ bool ImportRun::sendPending()
         }
         if (replay) {
             goOn = replayLine(p.line, p.call, p.data);
-        } else if (unrecoverable && p.call >= failedCall) {
+        } else if (unrecoverable) {
             goOn = lineFailed(p.line, m_input.line(p.line).toString(), *unrecoverable);
         } else {
             m_spDo.selectQueued(p.call);
@@ -431,7 +438,7 @@ bool ImportRun::sendPending()
     m_spDo.clearQueued();
     if (replay && goOn) {
         try {
-            m_conn.releaseSavepoint(batchSavepoint);
+            m_conn.releaseSavepoint(savepoint);
         } catch (const Error&) {
             // A link that cannot release it fails the next line or the commit.
         }

@@ -227,6 +227,7 @@ private:
     };
     QList<Pending> m_pending;
     bool m_batched = false;
+    int m_trips = 0;
     bool m_eachLineAtomic = false;
     QElapsedTimer m_timer;
     QDateTime m_runTime;

@@ -372,7 +372,12 @@ void tst_Database::commandTimeout()
     sp.execute();
     sp.setCommandTimeout(1);
     sp.setText(QStringLiteral("@SECONDS"), QStringLiteral("5"));
-    QVERIFY_THROWS_EXCEPTION(DbError, sp.execute());
+    try {
+        sp.execute();
+        QFAIL("no time-out");
+    } catch (const DbError& e) {
+        QVERIFY2(e.isTimeout(), qPrintable(e.sqlState() + QLatin1Char(' ') + e.message()));
+    }
 }
 
 void tst_Database::closeRollsBackAnOpenTransaction()

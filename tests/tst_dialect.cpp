@@ -27,6 +27,11 @@ BatchCall call(QStringList names, QStringList types, QList<QVariant> values)
     return {std::move(names), std::move(types), std::move(values)};
 }
 
+BatchCall call(QStringList names, QList<QVariant> values)
+{
+    return {std::move(names), {}, std::move(values)};
+}
+
 } // namespace
 
 void tst_Dialect::batchText_data()
@@ -38,83 +43,59 @@ void tst_Dialect::batchText_data()
 
     const QString pgHead = QStringLiteral("SAVEPOINT \"kelvra_batch\";\n");
     const QString pgTail = QStringLiteral(";\nRELEASE SAVEPOINT \"kelvra_batch\"");
-    QTest::newRow("PostgreSQL: one call")
-        << "PostgreSQL" << QList<BatchCall>{call({"@K"}, {"varchar"}, {QString("a")})} << true
-        << pgHead +
-               "SELECT kelvra_r.* FROM (VALUES (0, E'a')) AS kelvra_v(kelvra_n, kelvra_1) LEFT JOIN LATERAL "
-               "(SELECT * FROM \"dbo\".\"SP_X\"(\"@K\" => kelvra_v.kelvra_1::varchar) LIMIT 1) AS kelvra_r ON true "
-               "ORDER BY kelvra_v.kelvra_n" +
-               pgTail;
-    // Each line names only what it assigned: a change of names starts a statement of its own, in file order.
+    // Calls that send the same parameters share one statement; a change of names starts the next, in file order.
     QTest::newRow("PostgreSQL: runs of calls that send the same parameters")
         << "PostgreSQL"
-        << QList<BatchCall>{call({"@K"}, {"varchar"}, {QString("a")}), call({"@K"}, {"varchar"}, {QString("b")}),
-                            call({"@K", "@ID"}, {"varchar", "int4"}, {QString("c"), qint32(7)}),
-                            call({"@K"}, {"varchar"}, {QString("d")})}
+        << QList<BatchCall>{call({"@K"}, {"character varying"}, {QString("a")}),
+                            call({"@K"}, {"character varying"}, {QString("b")}),
+                            call({"@K", "@ID"}, {"bpchar", "integer"}, {QString("c"), qint32(7)})}
         << true
         << pgHead +
                "SELECT kelvra_r.* FROM (VALUES (0, E'a'), (1, E'b')) AS kelvra_v(kelvra_n, kelvra_1) LEFT JOIN "
-               "LATERAL (SELECT * FROM \"dbo\".\"SP_X\"(\"@K\" => kelvra_v.kelvra_1::varchar) LIMIT 1) AS kelvra_r "
-               "ON true ORDER BY kelvra_v.kelvra_n;\n"
+               "LATERAL (SELECT * FROM \"dbo\".\"SP_X\"(\"@K\" => kelvra_v.kelvra_1::character varying) LIMIT 1) AS "
+               "kelvra_r ON true ORDER BY kelvra_v.kelvra_n;\n"
                "SELECT kelvra_r.* FROM (VALUES (0, E'c', E'7')) AS kelvra_v(kelvra_n, kelvra_1, kelvra_2) LEFT JOIN "
-               "LATERAL (SELECT * FROM \"dbo\".\"SP_X\"(\"@K\" => kelvra_v.kelvra_1::varchar, \"@ID\" => "
-               "kelvra_v.kelvra_2::int4) LIMIT 1) AS kelvra_r ON true ORDER BY kelvra_v.kelvra_n;\n"
-               "SELECT kelvra_r.* FROM (VALUES (0, E'd')) AS kelvra_v(kelvra_n, kelvra_1) LEFT JOIN LATERAL "
-               "(SELECT * FROM \"dbo\".\"SP_X\"(\"@K\" => kelvra_v.kelvra_1::varchar) LIMIT 1) AS kelvra_r ON true "
-               "ORDER BY kelvra_v.kelvra_n" +
+               "LATERAL (SELECT * FROM \"dbo\".\"SP_X\"(\"@K\" => kelvra_v.kelvra_1::bpchar, \"@ID\" => "
+               "kelvra_v.kelvra_2::integer) LIMIT 1) AS kelvra_r ON true ORDER BY kelvra_v.kelvra_n" +
                pgTail;
-    // A name that is no plain type name is quoted; without one the value stays text.
-    QTest::newRow("PostgreSQL: type names")
+    // Without the server's name of a type the values stay untyped literals, one statement a call.
+    QTest::newRow("PostgreSQL: a type not known, a call that sends nothing")
         << "PostgreSQL"
-        << QList<BatchCall>{call({"@A", "@B", "@C"}, {"double precision", "Tür\"x", ""},
-                                 {QString("1"), QString("2"), QString("3")})}
-        << false
+        << QList<BatchCall>{call({"@K", "@D"}, {"integer", ""}, {qint32(1), QString("x")}),
+                            call({"@K", "@D"}, {"integer", ""}, {qint32(2), QString("y")}), call({}, {}, {})}
+        << true
         << pgHead +
-               "SELECT kelvra_r.* FROM (VALUES (0, E'1', E'2', E'3')) AS kelvra_v(kelvra_n, kelvra_1, kelvra_2, "
-               "kelvra_3) LEFT JOIN LATERAL (SELECT * FROM \"dbo\".\"SP_X\"(\"@A\" => kelvra_v.kelvra_1::double "
-               "precision, \"@B\" => kelvra_v.kelvra_2::\"Tür\"\"x\", \"@C\" => kelvra_v.kelvra_3) LIMIT 1) AS "
-               "kelvra_r ON true ORDER BY kelvra_v.kelvra_n" +
-               pgTail;
-    QTest::newRow("PostgreSQL: a call that sends nothing")
-        << "PostgreSQL" << QList<BatchCall>{call({}, {}, {})} << true
-        << pgHead +
+               "SELECT kelvra_r.* FROM (VALUES (0)) AS kelvra_v(kelvra_n) LEFT JOIN LATERAL (SELECT * FROM "
+               "\"dbo\".\"SP_X\"(\"@K\" => E'1', \"@D\" => E'x') LIMIT 1) AS kelvra_r ON true;\n"
+               "SELECT kelvra_r.* FROM (VALUES (0)) AS kelvra_v(kelvra_n) LEFT JOIN LATERAL (SELECT * FROM "
+               "\"dbo\".\"SP_X\"(\"@K\" => E'2', \"@D\" => E'y') LIMIT 1) AS kelvra_r ON true;\n"
                "SELECT kelvra_r.* FROM (VALUES (0)) AS kelvra_v(kelvra_n) LEFT JOIN LATERAL (SELECT * FROM "
                "\"dbo\".\"SP_X\"() LIMIT 1) AS kelvra_r ON true ORDER BY kelvra_v.kelvra_n" +
                pgTail;
 
     const QString tsqlHead = QStringLiteral(
         "SET NOCOUNT ON;\n"
-        "DECLARE @kelvra_outcome TABLE (kelvra_call int, kelvra_return int NULL, kelvra_message nvarchar(4000) NULL);\n"
-        "DECLARE @kelvra_call int, @kelvra_return int, @kelvra_message nvarchar(4000);\n"
-        "IF @@TRANCOUNT = 0 SELECT @kelvra_call = COUNT(*) FROM sys.objects WHERE 1 = 0;\n"
-        "SAVE TRANSACTION [kelvra_batch];\n"
-        "BEGIN TRY\n");
-    const QString tsqlTail = QStringLiteral(
-        "END TRY\n"
-        "BEGIN CATCH\n"
-        "SET @kelvra_message = ERROR_MESSAGE();\n"
-        "END CATCH;\n"
-        "SELECT kelvra_call, kelvra_return, kelvra_message FROM @kelvra_outcome\n"
-        "UNION ALL SELECT @kelvra_call, NULL, @kelvra_message WHERE @kelvra_message IS NOT NULL\n"
-        "ORDER BY 1");
+        "DECLARE @kelvra_outcome TABLE (kelvra_call int, kelvra_return int NULL);\n"
+        "DECLARE @kelvra_return int;\n"
+        "DECLARE @kelvra_begun int; IF @@TRANCOUNT = 0 SELECT @kelvra_begun = COUNT(*) FROM sys.objects WHERE 1 = 0; "
+        "SAVE TRANSACTION [kelvra_batch];\n");
+    const QString tsqlTail = QStringLiteral("SELECT kelvra_call, kelvra_return FROM @kelvra_outcome ORDER BY kelvra_call");
     QTest::newRow("SQL Server: return values of every call")
         << "Microsoft SQL Server"
-        << QList<BatchCall>{call({"@STOKKODU", "@ISNOUPDATE"}, {"nvarchar", "bit"}, {QString("S'1"), true}),
-                            call({"@STOKKODU"}, {"nvarchar"}, {QString("S2")})}
+        << QList<BatchCall>{call({"@STOKKODU", "@ISNOUPDATE"}, {QString("S'1"), true}),
+                            call({"@STOKKODU"}, {QString("S2")})}
         << true
         << tsqlHead +
-               "SET @kelvra_call = 0; SET @kelvra_return = NULL; EXEC @kelvra_return = [dbo].[SP_X];1 "
-               "@STOKKODU = N'S''1', @ISNOUPDATE = 1; INSERT INTO @kelvra_outcome VALUES (0, @kelvra_return, NULL);\n"
-               "SET @kelvra_call = 1; SET @kelvra_return = NULL; EXEC @kelvra_return = [dbo].[SP_X];1 "
-               "@STOKKODU = N'S2'; INSERT INTO @kelvra_outcome VALUES (1, @kelvra_return, NULL);\n" +
+               "SET @kelvra_return = NULL; EXEC @kelvra_return = [dbo].[SP_X];1 @STOKKODU = N'S''1', "
+               "@ISNOUPDATE = 1; INSERT INTO @kelvra_outcome VALUES (0, @kelvra_return);\n"
+               "SET @kelvra_return = NULL; EXEC @kelvra_return = [dbo].[SP_X];1 @STOKKODU = N'S2'; "
+               "INSERT INTO @kelvra_outcome VALUES (1, @kelvra_return);\n" +
                tsqlTail;
     QTest::newRow("SQL Server: without a return value, a call that sends nothing")
-        << "Microsoft SQL Server"
-        << QList<BatchCall>{call({}, {}, {}), call({"@BELGEID"}, {"int"}, {qint32(-5)})} << false
+        << "Microsoft SQL Server" << QList<BatchCall>{call({}, {}), call({"@BELGEID"}, {qint32(-5)})} << false
         << tsqlHead +
-               "SET @kelvra_call = 0; EXEC [dbo].[SP_X];1; INSERT INTO @kelvra_outcome VALUES (0, NULL, NULL);\n"
-               "SET @kelvra_call = 1; EXEC [dbo].[SP_X];1 @BELGEID = -5; INSERT INTO @kelvra_outcome VALUES (1, "
-               "NULL, NULL);\n" +
+               "EXEC [dbo].[SP_X];1; INSERT INTO @kelvra_outcome VALUES (0, NULL);\n"
+               "EXEC [dbo].[SP_X];1 @BELGEID = -5; INSERT INTO @kelvra_outcome VALUES (1, NULL);\n" +
                tsqlTail;
 }
 
@@ -161,7 +142,7 @@ void tst_Dialect::literal()
 void tst_Dialect::sqlServerRefusesAParameterNameItCannotWrite()
 {
     const auto dialect = db::Dialect::forDbms("Microsoft SQL Server");
-    QVERIFY_THROWS_EXCEPTION(db::DbError, dialect->batchText("dbo", "SP_X", {call({"@A; DROP"}, {""}, {QString()})},
+    QVERIFY_THROWS_EXCEPTION(db::DbError, dialect->batchText("dbo", "SP_X", {call({"@A; DROP"}, {QString()})},
                                                              false, "kelvra_batch"));
 }
 

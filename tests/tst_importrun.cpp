@@ -125,6 +125,8 @@ private slots:
     void batchedRunReportsFailingLinesAsLineByLine();
     void batchGoesToTheServerInOneTripPerPump();
     void batchCarriesEveryValueUnchanged();
+    void batchKeepsTheParametersOwnTypes();
+    void tripOutlastingTheTimeOutGoesOnLineByLine();
     void returnValueReadPerLineInsideABatch();
     void stockImportReportsExistingItemsInFileOrder();
     void lineReadsWhatTheLineBeforeWrote();
@@ -911,6 +913,69 @@ void tst_ImportRun::batchGoesToTheServerInOneTripPerPump()
     QCOMPARE(host.logLines.last(), profile.endText);
     QCOMPARE(db->query("SELECT count(*) FROM t"), QString("250"));
     QCOMPARE(tripSizes(), QString("100,100,50"));
+}
+
+void tst_ImportRun::batchKeepsTheParametersOwnTypes()
+{
+    // A fixed-width code and a domain with its own check: the trip must pass the values as one call per line
+    // would, neither cut to one letter nor refused as of an unknown type.
+    db->query(R"(
+        CREATE DOMAIN kod AS varchar CHECK (VALUE <> 'YASAK');
+        CREATE TABLE tc (k character(10), v kod, n integer);
+        CREATE FUNCTION "SP_C"("@K" character(10) DEFAULT NULL, "@V" kod DEFAULT NULL, "@N" integer DEFAULT NULL)
+        RETURNS integer LANGUAGE plpgsql AS $$
+        BEGIN
+          INSERT INTO tc VALUES ("@K", "@V", "@N");
+          INSERT INTO trips VALUES ("@K", statement_timestamp());
+          RETURN "@N";
+        END $$;
+        CREATE TABLE trips (k varchar, at timestamptz);)");
+    profile.procedure = "SP_C;1";
+    profile.mode = TransactionMode::SkipFailingLines;
+    host.layout = {{"K", "@K", true}, {"V", "@V", true}, {"N", "@N", true}};
+    QByteArray file;
+    for (int k = 0; k < 30; ++k)
+        file += QString("KOD%1ABCD;%2;%1\n").arg(k, 2, 10, QChar('0')).arg(k == 20 ? "YASAK" : "v").toLatin1();
+    writeInput(file);
+    const Outcome batched = runOnce(false, "tc");
+    const Outcome single = runOnce(true, "tc");
+    compareOutcomes(batched, single);
+    QCOMPARE(batched.rows.count('='), 29);
+    QVERIFY2(batched.rows.startsWith("KOD00ABCD=v,KOD01ABCD=v,"), qPrintable(batched.rows.left(200)));
+
+    // Without a failing line the calls went in one trip: the types were known, no call failed and ran again.
+    db->query("DELETE FROM trips");
+    file.replace("YASAK", "v");
+    writeInput(file);
+    ImportRun(profile, host, conn, *spDo).start();
+    QCOMPARE(host.logLines.last(), profile.endText);
+    QCOMPARE(db->query("SELECT count(DISTINCT at) || '/' || count(*) FROM trips"), QString("1/30"));
+}
+
+void tst_ImportRun::tripOutlastingTheTimeOutGoesOnLineByLine()
+{
+    // Four slow lines make the first trip outlast the time-out of one call, each of them alone does not.
+    db->query(R"(
+        CREATE TABLE trips (k varchar, at timestamptz);
+        CREATE OR REPLACE FUNCTION "SP_T"("@K" varchar DEFAULT NULL, "@V" varchar DEFAULT 'dflt',
+                                          "@N" varchar DEFAULT NULL)
+        RETURNS integer LANGUAGE plpgsql AS $$
+        BEGIN
+          IF "@V" = 'YAVAS' THEN PERFORM pg_sleep(0.4); END IF;
+          INSERT INTO t VALUES ("@K", "@V", "@N");
+          INSERT INTO trips VALUES ("@K", statement_timestamp());
+          RETURN 0;
+        END $$;)");
+    spDo->setCommandTimeout(1);
+    QByteArray file;
+    for (int k = 0; k < 150; ++k)
+        file += QString("k%1;%2\n").arg(k, 3, 10, QChar('0')).arg(k < 4 ? "YAVAS" : "v").toLatin1();
+    writeInput(file);
+    ImportRun(profile, host, conn, *spDo).start();
+    QCOMPARE(host.logLines, (QStringList{"Test Başladı", "Aktarım Tamamlandı."}));
+    QCOMPARE(db->query("SELECT count(*) FROM t"), QString("150"));
+    // The first trip ran again line by line, and so did the rest of the run, rather than lose the time again.
+    QCOMPARE(db->query("SELECT count(DISTINCT at) FROM trips"), QString("150"));
 }
 
 void tst_ImportRun::batchCarriesEveryValueUnchanged()
