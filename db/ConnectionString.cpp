@@ -1,10 +1,13 @@
 #include "db/ConnectionString.h"
 
 #include "db/Database.h"
+#include "db/Odbc.h"
 
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace kelvra::db {
@@ -494,56 +497,24 @@ QString formatConnectionString(const QList<ConnectionKey>& keys)
     return parts.join(u';');
 }
 
-namespace {
-
-// An environment of the driver manager's for one question about what it has installed; null when none is had.
-class DriverManagerQuery
-{
-public:
-    DriverManagerQuery()
-    {
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env)))
-            m_env = SQL_NULL_HENV;
-        else if (!SQL_SUCCEEDED(
-                     SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))
-            release();
-    }
-    ~DriverManagerQuery() { release(); }
-    DriverManagerQuery(const DriverManagerQuery&) = delete;
-    DriverManagerQuery& operator=(const DriverManagerQuery&) = delete;
-    SQLHENV handle() const { return m_env; }
-
-private:
-    void release() noexcept
-    {
-        if (m_env != SQL_NULL_HENV)
-            SQLFreeHandle(SQL_HANDLE_ENV, m_env);
-        m_env = SQL_NULL_HENV;
-    }
-    SQLHENV m_env = SQL_NULL_HENV;
-};
-
-} // namespace
-
 QStringList installedOdbcDrivers()
 {
     QStringList drivers;
-    const DriverManagerQuery query;
-    const SQLHENV env = query.handle();
-    if (env == SQL_NULL_HENV)
-        return drivers;
-    SQLCHAR name[512];
-    SQLCHAR attributes[2048];
-    SQLSMALLINT nameLength = 0;
-    SQLSMALLINT attributesLength = 0;
-    SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    for (;;) {
-        const SQLRETURN rc = SQLDrivers(env, direction, name, sizeof(name), &nameLength, attributes, sizeof(attributes),
-                                        &attributesLength);
-        if (!SQL_SUCCEEDED(rc))
-            break;
-        drivers << QString::fromUtf8(reinterpret_cast<const char*>(name));
-        direction = SQL_FETCH_NEXT;
+    try {
+        const SQLHENV env = environment();
+        SQLWCHAR name[512];
+        SQLWCHAR attributes[2048];
+        SQLSMALLINT nameLength = 0;
+        SQLSMALLINT attributesLength = 0;
+        for (SQLUSMALLINT direction = SQL_FETCH_FIRST;; direction = SQL_FETCH_NEXT) {
+            const SQLRETURN rc = SQLDriversW(env, direction, name, SQLSMALLINT(std::size(name)), &nameLength,
+                                             attributes, SQLSMALLINT(std::size(attributes)), &attributesLength);
+            if (!SQL_SUCCEEDED(rc))
+                break;
+            drivers << fromWide(name, std::clamp<qsizetype>(nameLength, 0, qsizetype(std::size(name)) - 1));
+        }
+    } catch (const DbError&) {
+        // No driver manager: no drivers.
     }
     return drivers;
 }
@@ -551,25 +522,26 @@ QStringList installedOdbcDrivers()
 QHash<QString, QString> odbcDataSources()
 {
     QHash<QString, QString> sources;
-    const DriverManagerQuery query;
-    const SQLHENV env = query.handle();
-    if (env == SQL_NULL_HENV)
-        return sources;
-    SQLCHAR name[SQL_MAX_DSN_LENGTH + 1];
-    SQLCHAR driver[512];
-    SQLSMALLINT nameLength = 0;
-    SQLSMALLINT driverLength = 0;
-    SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    for (;;) {
-        const SQLRETURN rc =
-            SQLDataSources(env, direction, name, sizeof(name), &nameLength, driver, sizeof(driver), &driverLength);
-        if (!SQL_SUCCEEDED(rc))
-            break;
-        // The first of a user's and the system's data source of one name is the one the driver manager opens.
-        const QString key = QString::fromUtf8(reinterpret_cast<const char*>(name)).toLower();
-        if (!sources.contains(key))
-            sources.insert(key, QString::fromUtf8(reinterpret_cast<const char*>(driver)));
-        direction = SQL_FETCH_NEXT;
+    try {
+        const SQLHENV env = environment();
+        SQLWCHAR name[SQL_MAX_DSN_LENGTH + 1];
+        SQLWCHAR driver[512];
+        SQLSMALLINT nameLength = 0;
+        SQLSMALLINT driverLength = 0;
+        for (SQLUSMALLINT direction = SQL_FETCH_FIRST;; direction = SQL_FETCH_NEXT) {
+            const SQLRETURN rc = SQLDataSourcesW(env, direction, name, SQLSMALLINT(std::size(name)), &nameLength,
+                                                 driver, SQLSMALLINT(std::size(driver)), &driverLength);
+            if (!SQL_SUCCEEDED(rc))
+                break;
+            // The first of a user's and the system's data source of one name is the one the driver manager opens.
+            const QString key =
+                fromWide(name, std::clamp<qsizetype>(nameLength, 0, qsizetype(std::size(name)) - 1)).toLower();
+            if (!sources.contains(key))
+                sources.insert(key,
+                               fromWide(driver, std::clamp<qsizetype>(driverLength, 0, qsizetype(std::size(driver)) - 1)));
+        }
+    } catch (const DbError&) {
+        // No driver manager: no data sources.
     }
     return sources;
 }

@@ -10,9 +10,6 @@
 
 namespace kelvra::db {
 
-namespace {
-
-// One ODBC 3 environment for the whole process.
 SQLHENV environment()
 {
     struct Environment
@@ -37,6 +34,8 @@ SQLHENV environment()
         throw DbError(QStringLiteral("ODBC sürücü yöneticisi başlatılamadı."));
     return env.handle;
 }
+
+namespace {
 
 QString notFound(const QString& component, const QString& what, const QString& name)
 {

@@ -26,6 +26,9 @@ inline QString fromWide(const SQLWCHAR* text, qsizetype length)
 // The first diagnostic record of a handle as an error; fallback when the driver gave none.
 DbError diagnostics(SQLSMALLINT handleType, SQLHANDLE handle, const Dialect* dialect, const QString& fallback);
 
+// The process's one ODBC 3 environment of the driver manager; throws when it cannot be had.
+SQLHENV environment();
+
 class OdbcConnection
 {
 public:

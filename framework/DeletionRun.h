@@ -93,7 +93,8 @@ public:
     static const QString dryRunEndText;
 
     // The last line of a run that called the listing (in a dry run, the line before dryRunEndText):
-    // "Özet : Listelenen 5, Silinen 5, Hatalı 0, Süre 0,3 sn", the seconds with one decimal in the locale's way.
+    // "Özet : Listelenen 5, Silinen 5, Hatalı 0, Süre 0,3 sn, 17 Kayıt/sn", the seconds with one decimal in the
+    // locale's way, the rate over the records handled (deleted, failed, or in a dry run listed).
     static QString summaryText(int listed, int deleted, int failed, int handled, qint64 nanoseconds);
 
 private:
