@@ -1,5 +1,6 @@
-// Customer import through the run engine against a bare loop over the ODBC API that calls the same procedure
-// with the same values through one prepared statement. Prints lines per second, peak memory and the ratio.
+// Customer import through the run engine, one trip per line, against a bare loop over the ODBC API that calls the
+// same procedure with the same values through one prepared statement. Prints lines per second, peak memory and
+// the ratio.
 // Then the engine one trip per line against the engine in batched trips, per size (10,000 and 100,000 lines)
 // and per link: direct loopback, and a relay that delays every packet 10 ms each way (a 20 ms round trip).
 // One trip per line over the slow link is measured on 2,000 lines (100,000 would take over half an hour);
@@ -232,7 +233,10 @@ int main(int argc, char** argv)
             db::ProcedureCommand spDo(ConnDB, QStringLiteral("spDo"));
             if (qEnvironmentVariableIsSet("BENCH_TIMEOUT"))
                 spDo.setCommandTimeout(qEnvironmentVariableIntValue("BENCH_TIMEOUT"));
-            ImportRun(profile, host, ConnDB, spDo).start();
+            // One trip per line, as the bare loop: this table measures what the engine adds to each call.
+            ImportProfile lineByLine = profile;
+            lineByLine.lineByLine = true;
+            ImportRun(lineByLine, host, ConnDB, spDo).start();
         }
         const double engineSeconds = timer.nsecsElapsed() / 1e9;
         const long enginePeak = peakKiB() - before;
