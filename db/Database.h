@@ -92,7 +92,7 @@ struct Parameter
     QString name; // with its "@"; the return value is "@RETURN_VALUE"
     Direction direction = Direction::Input;
     int sqlType = 0; // SQL_* data type as reported
-    QString typeName; // the server's own name of its type, where the dialect asks the server for it
+    QString typeName; // the server's own name of its type, once fetchParameterTypes asked for it
     int columnSize = 0;
     int decimalDigits = 0;
     QVariant value; // invalid until assigned: QString, qint32, quint8 or bool
@@ -156,6 +156,10 @@ public:
     // The same lookup and failure text as setText; "@RETURN_VALUE" after execute.
     QVariant read(const QString& name) const;
     qint32 readInt32(const QString& name) const;
+
+    // Asks the server for the types of the parameters as it names them, for the calls a batch writes out (the
+    // dialects that need them); where it cannot say, a batch goes without them.
+    void fetchParameterTypes();
 
     // Batches: instead of executing, a line's call is queued with the values assigned since the last execution
     // (which are then forgotten, as execute forgets them); executeQueued sends every queued call to the server in

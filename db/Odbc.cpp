@@ -517,15 +517,19 @@ void ProcedureCommand::fetchParameters()
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.ordinal < b.ordinal; });
     for (Found& f : found)
         m_parameters.append(std::move(f.parameter));
+}
 
-    // The types as the server names them, for the calls a batch writes out; where the server cannot say, the
-    // batch goes without them.
-    const QString typesQuery = link.dialect ? link.dialect->parameterTypesQuery(m_schema, m_catalogName) : QString();
+void ProcedureCommand::fetchParameterTypes()
+{
+    Connection& link = connection();
+    const QString typesQuery = link.dialect().parameterTypesQuery(m_schema, m_catalogName);
     if (typesQuery.isEmpty() || m_catalogName.isEmpty())
         return;
-    Statement types(link);
+    Statement types(link.odbc());
     types.check(SQLExecDirectW(types.handle(), const_cast<SQLWCHAR*>(wide(typesQuery)), SQL_NTS),
                 QStringLiteral("SQLExecDirect"));
+    QStringList columns;
+    QList<QStringList> rows;
     types.fetchAll(columns, rows);
     QHash<QString, QString> typeOf;
     for (const QStringList& row : std::as_const(rows)) {

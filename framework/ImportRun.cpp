@@ -240,7 +240,12 @@ void ImportRun::run()
     }
 }
 
-void ImportRun::prepareProcedure() { m_spDo.prepare(m_profile.procedure); }
+void ImportRun::prepareProcedure()
+{
+    m_spDo.prepare(m_profile.procedure);
+    if (!m_profile.lineByLine)
+        m_spDo.fetchParameterTypes();
+}
 
 void ImportRun::runLines()
 {
