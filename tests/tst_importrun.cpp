@@ -882,13 +882,15 @@ void tst_ImportRun::batchedRunReportsFailingLinesAsLineByLine()
 
 void tst_ImportRun::recordTrips()
 {
-    // The server's statement time is that of the message from the client: one per trip.
+    // The server's statement time is that of the message from the client: one per trip. A line of "YAVAS" takes
+    // 0.4 s, one of "BAD" fails.
     db->query(R"(
         CREATE TABLE trips (k varchar, at timestamptz);
         CREATE OR REPLACE FUNCTION "SP_T"("@K" varchar DEFAULT NULL, "@V" varchar DEFAULT 'dflt',
                                           "@N" varchar DEFAULT NULL)
         RETURNS integer LANGUAGE plpgsql AS $$
         BEGIN
+          IF "@V" = 'YAVAS' THEN PERFORM pg_sleep(0.4); END IF;
           INSERT INTO t VALUES ("@K", "@V", "@N");
           INSERT INTO trips VALUES ("@K", statement_timestamp());
           IF "@V" = 'BAD' THEN RAISE EXCEPTION 'Geçersiz değer : %', "@K"; END IF;
@@ -955,17 +957,7 @@ void tst_ImportRun::batchKeepsTheParametersOwnTypes()
 void tst_ImportRun::tripOutlastingTheTimeOutGoesOnLineByLine()
 {
     // Four slow lines make the first trip outlast the time-out of one call, each of them alone does not.
-    db->query(R"(
-        CREATE TABLE trips (k varchar, at timestamptz);
-        CREATE OR REPLACE FUNCTION "SP_T"("@K" varchar DEFAULT NULL, "@V" varchar DEFAULT 'dflt',
-                                          "@N" varchar DEFAULT NULL)
-        RETURNS integer LANGUAGE plpgsql AS $$
-        BEGIN
-          IF "@V" = 'YAVAS' THEN PERFORM pg_sleep(0.4); END IF;
-          INSERT INTO t VALUES ("@K", "@V", "@N");
-          INSERT INTO trips VALUES ("@K", statement_timestamp());
-          RETURN 0;
-        END $$;)");
+    recordTrips();
     spDo->setCommandTimeout(1);
     QByteArray file;
     for (int k = 0; k < 150; ++k)
