@@ -151,13 +151,13 @@ void ToolWindow::buildCommonControls()
         edtFileName = new ButtonEdit(this);
         edtFileName->setObjectName(QStringLiteral("edtFileName"));
         edtFileName->button()->setObjectName(QStringLiteral("edtFileNameButton"));
-        edtFileName->setMaxLength(255);
+        edtFileName->setMaxLength(fileNameLength);
         sLabel3 = makeLabel(QStringLiteral("sLabel3"), QStringLiteral("Dosya Adı"));
         sLabel3->setBuddy(edtFileName);
         connect(edtFileName, &ButtonEdit::buttonClicked, this, [this]() {
             const QString chosen = QFileDialog::getOpenFileName(this, QString(), edtFileName->text());
             if (!chosen.isEmpty())
-                edtFileName->setText(QDir::toNativeSeparators(chosen));
+                setFileName(QDir::toNativeSeparators(chosen));
         });
     }
 
@@ -425,12 +425,20 @@ void ToolWindow::FormCreate() { LoadSettings(); }
 
 QString ToolWindow::layoutPath() const { return executableFolder() + m_definition.layoutFile; }
 
+void ToolWindow::setFileName(const QString& path)
+{
+    // The 255 characters limit what is typed: a longer path the program sets (from the settings file, or picked
+    // in the dialog) is kept whole, not cut and then saved cut.
+    edtFileName->setMaxLength(std::max<int>(fileNameLength, int(path.size())));
+    edtFileName->setText(path);
+}
+
 void ToolWindow::LoadSettings()
 {
     edtConnStr->setText(ReadSetting(section, QStringLiteral("CONNSTR")));
     edtUserCode->setText(ReadSetting(section, QStringLiteral("USERCODE")));
     if (edtFileName)
-        edtFileName->setText(ReadSetting(section, m_definition.fileNameKey));
+        setFileName(ReadSetting(section, m_definition.fileNameKey));
     loadSettingsAfterFileName();
     if (edtOndalik) {
         edtOndalik->setText(ReadSetting(section, QStringLiteral("ONDALIK")));

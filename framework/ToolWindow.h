@@ -129,6 +129,9 @@ public:
     void LoadFieldLayout(const QString& path);
     void SaveFieldLayout(const QString& path);
     virtual void LoadSettings();
+    // Sets edtFileName's text whole, however long.
+    void setFileName(const QString& path);
+    static constexpr int fileNameLength = 255; // what can be typed into edtFileName
     virtual void SaveSettings();
 
     // Told every text AddLog writes, without its time stamp (the batch mode prints them).

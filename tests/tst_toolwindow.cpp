@@ -28,6 +28,7 @@ private slots:
     void firstStartShowsLocaleSeparators_data();
     void firstStartShowsLocaleSeparators();
     void settingsAndLayoutFileLoaded();
+    void longFileNameFromTheSettingsIsKeptWhole();
     void blankGroupingSymbolReadsBackAsLocaleSeparator();
     void unreadableLayoutFileShowsErrorAndEmptyList();
     void moveButtons_data();
@@ -157,6 +158,20 @@ void tst_ToolWindow::settingsAndLayoutFileLoaded()
     QCOMPARE(w->edtBasamak->text(), QString(","));
     QCOMPARE(w->fieldLayout(), (FieldLayout{{"KOD", "@CARIKODU", true}, {"AD", "@CARIADI", false},
                                             {"BILINMEYEN", "@YOK", true}}));
+}
+
+void tst_ToolWindow::longFileNameFromTheSettingsIsKeptWhole()
+{
+    // 255 characters limit what is typed, not what the settings file holds.
+    test::TempFolder folder;
+    const QString path = "C:\\" + QString(300, QLatin1Char('a')) + ".txt";
+    WriteSetting("IMPORT", "CARIFILENAME", path);
+    std::unique_ptr<TfrmCariImport> w(openWindow());
+    QCOMPARE(w->edtFileName->text(), path);
+    w->edtFileName->setFocus();
+    w->edtFileName->end(false);
+    QTest::keyClicks(w->edtFileName, "xyz");
+    QCOMPARE(w->edtFileName->text(), path);
 }
 
 void tst_ToolWindow::blankGroupingSymbolReadsBackAsLocaleSeparator()
