@@ -95,6 +95,15 @@ bool DeletionRun::PrepareRun()
         m_host.message(ImportRun::connectFailedText(e.message()));
         return false;
     }
+    // The parameters the run binds, as the import windows check theirs; a dry run calls no deletion.
+    QStringList missing =
+        ImportRun::missingParameters(m_conn, m_spDo.componentName(), m_profile.listProcedure,
+                                     {QStringLiteral("@GRUPOZELKODNO"), QStringLiteral("@GRUPOZELKODID")});
+    if (!m_host.dryRun())
+        missing += ImportRun::missingParameters(m_conn, m_spDel.componentName(), m_profile.deleteProcedure,
+                                                {m_profile.codeParameter, QStringLiteral("@ID")});
+    if (!missing.isEmpty() && !m_host.confirm(ImportRun::missingParametersQuestion(missing)))
+        return false;
     return m_host.confirm(m_profile.confirmation);
 }
 

@@ -164,6 +164,24 @@ bool ImportRun::PrepareRun()
     return m_host.confirm(m_profile.confirmation);
 }
 
+QStringList ImportRun::missingParameters(db::Connection& conn, const QString& component, const QString& procedure,
+                                         const QStringList& names)
+{
+    db::ProcedureCommand probe(conn, component);
+    probe.prepare(procedure);
+    QStringList missing;
+    for (const QString& name : names)
+        if (!probe.hasParameter(name) && !missing.contains(name, Qt::CaseInsensitive))
+            missing << name;
+    return missing;
+}
+
+QString ImportRun::missingParametersQuestion(const QStringList& missing)
+{
+    return QStringLiteral("Yordamda Bulunmayan Parametreler : ") + missing.join(QStringLiteral(", ")) +
+           QStringLiteral("\nYine de Devam Edilsin mi?");
+}
+
 bool ImportRun::confirmMissingParameters()
 {
     QStringList bound;
@@ -171,17 +189,8 @@ bool ImportRun::confirmMissingParameters()
         if (!name.isEmpty())
             bound << name;
     bound << m_profile.fixedParameters;
-    // Fetched on a command of its own, so that nothing of spDo changes before the run prepares it.
-    db::ProcedureCommand probe(m_conn, m_spDo.componentName());
-    probe.prepare(m_profile.procedure);
-    QStringList missing;
-    for (const QString& name : std::as_const(bound))
-        if (!probe.hasParameter(name) && !missing.contains(name, Qt::CaseInsensitive))
-            missing << name;
-    if (missing.isEmpty())
-        return true;
-    return m_host.confirm(QStringLiteral("Yordamda Bulunmayan Parametreler : ") + missing.join(QStringLiteral(", ")) +
-                          QStringLiteral("\nYine de Devam Edilsin mi?"));
+    const QStringList missing = missingParameters(m_conn, m_spDo.componentName(), m_profile.procedure, bound);
+    return missing.isEmpty() || m_host.confirm(missingParametersQuestion(missing));
 }
 
 void ImportRun::run()

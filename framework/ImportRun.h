@@ -155,6 +155,11 @@ public:
     const TextFile& input() const { return m_input; }
 
     static QString connectFailedText(const QString& message);
+    // Of the names, those the procedure lacks on the server, asked on a command of its own so that nothing of the
+    // window's commands changes before the run; and the question that names them, whether to go on all the same.
+    static QStringList missingParameters(db::Connection& conn, const QString& component, const QString& procedure,
+                                         const QStringList& names);
+    static QString missingParametersQuestion(const QStringList& missing);
     // The last log line of a run that went through lines.
     static QString summaryText(int read, int written, int empty, int tooLong, int failed, qint64 nanoseconds);
     // Names of the files of a run's rejected lines, beside the input file: "<base>_HATALI_<time>[_n].<ext>" and

@@ -67,6 +67,8 @@ private slots:
     void listingWithoutRows();
     void listingFailureEndsTheRun();
     void failureOnTheThirdOfFiveRowsKeepsTheRest();
+    void missingParameterIsNamedBeforeTheConfirmation_data();
+    void missingParameterIsNamedBeforeTheConfirmation();
     void checksInTheirOrder_data();
     void checksInTheirOrder();
     void nothingReconnectsTheLinkDuringARun();
@@ -423,6 +425,40 @@ void tst_CariSil::failureOnTheThirdOfFiveRowsKeepsTheRest()
     QCOMPARE(log(), QStringList({"Cari Silme İşlemi Başladı", "Hata : Cari Kodu = K3 " + message, summary(5, 2, 1)}));
     QCOMPARE(window->lblInfo->text(), "Hata : " + message);
     QCOMPARE(window->pBar->value(), 0);
+}
+
+void tst_CariSil::missingParameterIsNamedBeforeTheConfirmation_data()
+{
+    QTest::addColumn<bool>("goOn");
+    QTest::newRow("stopped there") << false;
+    QTest::newRow("gone on") << true;
+}
+
+void tst_CariSil::missingParameterIsNamedBeforeTheConfirmation()
+{
+    QFETCH(bool, goOn);
+    // A deletion procedure that takes no "@ID".
+    db->query(test::customersOfGroupsSql);
+    db->query(R"(DROP FUNCTION "SP_CARI_MAIN_IMPORT_DELETE";
+        CREATE FUNCTION "SP_CARI_MAIN_IMPORT_DELETE"("@CARIKODU" varchar DEFAULT NULL) RETURNS integer
+        LANGUAGE sql AS $$ DELETE FROM tbl_cari WHERE carikodu = "@CARIKODU"; SELECT 0 $$;)");
+    openWindow();
+    lookUp(0, QStringLiteral("KURUMSAL"));
+    boxes->answers = {goOn};
+    window->btnStart->click();
+
+    const QString question = QStringLiteral("Yordamda Bulunmayan Parametreler : @ID\nYine de Devam Edilsin mi?");
+    if (!goOn) {
+        QCOMPARE(boxes->texts(), QStringList{question});
+        QCOMPARE(log(), QStringList());
+        QCOMPARE(customers(), QStringLiteral("K1,K2,K3,K4,K5,N1,T1"));
+        return;
+    }
+    // Gone on, the first row fails as it would have without the question.
+    QCOMPARE(boxes->texts(), (QStringList{question, confirmation}));
+    QCOMPARE(log(), QStringList({"Cari Silme İşlemi Başladı",
+                                 "Hata : Cari Kodu = K1 spDel: Parameter '@ID' not found", summary(5, 0, 1)}));
+    QCOMPARE(customers(), QStringLiteral("K1,K2,K3,K4,K5,N1,T1"));
 }
 
 void tst_CariSil::checksInTheirOrder_data()
