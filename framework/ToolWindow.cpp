@@ -67,7 +67,12 @@ public:
     void saveSettings() override { w->SaveSettings(); }
     void clearLog() override { w->mMoLog->clear(); }
     void log(const QString& text) override { w->AddLog(text); }
-    void setInfo(const QString& text) override { w->lblInfo->setText(text); }
+    void setInfo(const QString& text) override
+    {
+        w->lblInfo->setText(text);
+        // The dry-run box covers the end of a long text; the hint shows it whole.
+        w->lblInfo->setToolTip(text);
+    }
     void progressBarStart(int lines) override
     {
         w->pBar->setValue(1);
@@ -396,6 +401,8 @@ void ToolWindow::layoutControls()
         const int infoRight = lblInfo->geometry().right() + 1;
         const int boxWidth = chkDeneme->sizeHint().width();
         chkDeneme->setGeometry(infoRight - boxWidth, lblInfo->y() - 2, boxWidth, 17);
+        // Opaque, so that a long status text ends cleanly under it rather than showing through.
+        chkDeneme->setAutoFillBackground(true);
         chkDeneme->raise();
     }
     if (pBar)
