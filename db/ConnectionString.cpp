@@ -7,6 +7,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <optional>
 
@@ -497,52 +498,55 @@ QString formatConnectionString(const QList<ConnectionKey>& keys)
     return parts.join(u';');
 }
 
+namespace {
+
+// Walks one of the driver manager's lists: SQLDriversW (name, attributes) or SQLDataSourcesW (name, driver), which
+// take the same arguments, handing each entry's two texts to take. Nothing when there is no driver manager.
+using DriverManagerList = SQLRETURN(SQL_API*)(SQLHENV, SQLUSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLSMALLINT*, SQLWCHAR*,
+                                              SQLSMALLINT, SQLSMALLINT*);
+void walkDriverManagerList(DriverManagerList list, const std::function<void(const QString&, const QString&)>& take)
+{
+    SQLHENV env = SQL_NULL_HENV;
+    try {
+        env = environment();
+    } catch (const DbError&) {
+        return;
+    }
+    SQLWCHAR first[512];
+    SQLWCHAR second[2048];
+    SQLSMALLINT firstLength = 0;
+    SQLSMALLINT secondLength = 0;
+    // The lengths are in characters; a text longer than its buffer is cut, never read past it.
+    const auto text = [](const SQLWCHAR* buffer, SQLSMALLINT length, qsizetype size) {
+        return fromWide(buffer, std::clamp<qsizetype>(length, 0, size - 1));
+    };
+    for (SQLUSMALLINT direction = SQL_FETCH_FIRST;; direction = SQL_FETCH_NEXT) {
+        if (!SQL_SUCCEEDED(list(env, direction, first, SQLSMALLINT(std::size(first)), &firstLength, second,
+                                SQLSMALLINT(std::size(second)), &secondLength)))
+            break;
+        take(text(first, firstLength, qsizetype(std::size(first))),
+             text(second, secondLength, qsizetype(std::size(second))));
+    }
+}
+
+} // namespace
+
 QStringList installedOdbcDrivers()
 {
     QStringList drivers;
-    try {
-        const SQLHENV env = environment();
-        SQLWCHAR name[512];
-        SQLWCHAR attributes[2048];
-        SQLSMALLINT nameLength = 0;
-        SQLSMALLINT attributesLength = 0;
-        for (SQLUSMALLINT direction = SQL_FETCH_FIRST;; direction = SQL_FETCH_NEXT) {
-            const SQLRETURN rc = SQLDriversW(env, direction, name, SQLSMALLINT(std::size(name)), &nameLength,
-                                             attributes, SQLSMALLINT(std::size(attributes)), &attributesLength);
-            if (!SQL_SUCCEEDED(rc))
-                break;
-            drivers << fromWide(name, std::clamp<qsizetype>(nameLength, 0, qsizetype(std::size(name)) - 1));
-        }
-    } catch (const DbError&) {
-        // No driver manager: no drivers.
-    }
+    walkDriverManagerList(SQLDriversW, [&](const QString& name, const QString&) { drivers << name; });
     return drivers;
 }
 
 QHash<QString, QString> odbcDataSources()
 {
     QHash<QString, QString> sources;
-    try {
-        const SQLHENV env = environment();
-        SQLWCHAR name[SQL_MAX_DSN_LENGTH + 1];
-        SQLWCHAR driver[512];
-        SQLSMALLINT nameLength = 0;
-        SQLSMALLINT driverLength = 0;
-        for (SQLUSMALLINT direction = SQL_FETCH_FIRST;; direction = SQL_FETCH_NEXT) {
-            const SQLRETURN rc = SQLDataSourcesW(env, direction, name, SQLSMALLINT(std::size(name)), &nameLength,
-                                                 driver, SQLSMALLINT(std::size(driver)), &driverLength);
-            if (!SQL_SUCCEEDED(rc))
-                break;
-            // The first of a user's and the system's data source of one name is the one the driver manager opens.
-            const QString key =
-                fromWide(name, std::clamp<qsizetype>(nameLength, 0, qsizetype(std::size(name)) - 1)).toLower();
-            if (!sources.contains(key))
-                sources.insert(key,
-                               fromWide(driver, std::clamp<qsizetype>(driverLength, 0, qsizetype(std::size(driver)) - 1)));
-        }
-    } catch (const DbError&) {
-        // No driver manager: no data sources.
-    }
+    walkDriverManagerList(SQLDataSourcesW, [&](const QString& name, const QString& driver) {
+        // The first of a user's and the system's data source of one name is the one the driver manager opens.
+        const QString key = name.toLower();
+        if (!sources.contains(key))
+            sources.insert(key, driver);
+    });
     return sources;
 }
 
