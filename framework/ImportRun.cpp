@@ -322,6 +322,9 @@ void ImportRun::runLines()
                 m_spDo.queue();
                 pending.call = m_spDo.queuedCount() - 1;
                 pending.data = context.data;
+                // The line's fields, for a tool step that reads them after the trip.
+                if (m_profile.afterExecute)
+                    pending.fields = fields;
                 pending.kind = Pending::Kind::Call;
             } else {
                 pending.kind = Pending::Kind::Skipped;
@@ -434,13 +437,13 @@ bool ImportRun::sendPending()
             continue;
         }
         if (replay) {
-            goOn = replayLine(p.line, p.call, p.data);
+            goOn = replayLine(p);
         } else if (unrecoverable) {
             goOn = lineFailed(p.line, m_input.line(p.line).toString(), *unrecoverable);
         } else {
             m_spDo.selectQueued(p.call);
             try {
-                afterExecute(p.line, p.data);
+                afterExecute(p);
                 ++m_executed;
             } catch (const Error& e) {
                 goOn = lineFailed(p.line, m_input.line(p.line).toString(), e);
@@ -460,32 +463,30 @@ bool ImportRun::sendPending()
     return goOn;
 }
 
-bool ImportRun::replayLine(int k, int call, const QVariant& data)
+bool ImportRun::replayLine(const Pending& p)
 {
     try {
         if (m_eachLineAtomic)
             m_conn.setSavepoint(lineSavepoint);
         m_spDo.close();
-        m_spDo.assignQueued(call);
+        m_spDo.assignQueued(p.call);
         m_spDo.execute();
-        afterExecute(k, data);
+        afterExecute(p);
         if (m_eachLineAtomic)
             m_conn.releaseSavepoint(lineSavepoint);
         ++m_executed;
         return true;
     } catch (const Error& e) {
-        return lineFailed(k, m_input.line(k).toString(), e);
+        return lineFailed(p.line, m_input.line(p.line).toString(), e);
     }
 }
 
-void ImportRun::afterExecute(int k, const QVariant& data)
+void ImportRun::afterExecute(const Pending& p)
 {
     if (!m_profile.afterExecute)
         return;
-    const QString line = m_input.line(k).toString();
-    QStringList fields;
-    splitFields(line, fields);
-    LineContext context{*this, k, line, fields, m_spDo, data};
+    const QString line = m_input.line(p.line).toString();
+    LineContext context{*this, p.line, line, p.fields, m_spDo, p.data};
     m_profile.afterExecute(context);
 }
 

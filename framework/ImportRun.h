@@ -187,8 +187,9 @@ private:
     // reported in file order as a run of one trip per line would report them; false when the run ended there.
     bool sendPending();
     // A line of a failed trip, run alone with the values it was bound with.
-    bool replayLine(int k, int call, const QVariant& data);
-    void afterExecute(int k, const QVariant& data);
+    struct Pending;
+    bool replayLine(const Pending& p);
+    void afterExecute(const Pending& p);
     void finish();
     void finishDryRun();
     void stopRun();
@@ -229,6 +230,7 @@ private:
         QString skipped;   // the skipLine step's log text
         int call = -1;     // its call in spDo's queue
         QVariant data;
+        QStringList fields; // kept only for a tool step that reads them after the trip
     };
     QList<Pending> m_pending;
     bool m_batched = false;
